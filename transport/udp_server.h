@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/udp_socket.h"
+#include "transport/main_thread_queue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zorva::transport {
+
+class UdpServer;
+
+// One socket of the listener: its local address once bound, and the sender of the datagram
+// being handled.
+class SocketBinding {
+public:
+    platform::SocketHandle Handle() const { return m_socket.handle(); }
+    const std::string& IP() const { return m_ip; } // empty until bound: any address
+    int Port() const { return m_port; }
+    const std::string& PeerIP() const { return m_peerIp; }
+    int PeerPort() const { return m_peerPort; }
+
+private:
+    friend class UdpServer;
+    platform::UdpSocket m_socket;
+    std::string m_ip;
+    int m_port = 0;
+    std::string m_peerIp;
+    int m_peerPort = 0;
+};
+
+// The check-in listener: one IPv4 UDP socket on every local address and one receive thread that
+// hands each datagram, whole and unchanged, to OnUDPRead on the main thread through the queue.
+// Everything here is called on the main thread, and the events run there, one at a time, in
+// receive order. Nothing is ever sent.
+class UdpServer {
+public:
+    // data holds exactly the bytes received (0 to BufferSize of them); binding carries the sender.
+    using ReadEvent = std::function<void(UdpServer& sender, const std::string& data,
+                                         const SocketBinding& binding)>;
+    // Runs for a datagram that could not be received or whose read event threw; error is what
+    // was thrown. Whatever it throws itself is dropped.
+    using ExceptionEvent =
+        std::function<void(UdpServer& sender, const SocketBinding& binding,
+                           const std::string& message, const std::exception_ptr& error)>;
+
+    static constexpr std::size_t defaultBufferSize = 8192;
+
+    // The queue must outlive the listener.
+    explicit UdpServer(MainThreadQueue& mainThread);
+    ~UdpServer();
+    UdpServer(const UdpServer&) = delete;
+    UdpServer& operator=(const UdpServer&) = delete;
+
+    bool Active() const { return m_active; }
+    // Activating binds DefaultPort as it is at that moment and throws CouldNotBindSocketError or
+    // SocketError when it cannot, leaving the listener inactive. Deactivating returns once the
+    // receive thread has ended, after running any event it had already queued; it must not be
+    // done from inside an event, which the receive thread is waiting for. Either does nothing
+    // when the listener is already in that state.
+    void setActive(bool active);
+
+    std::int32_t DefaultPort() const { return m_defaultPort; }
+    void setDefaultPort(std::int32_t port) { m_defaultPort = port; } // for the next activation
+    bool BroadcastEnabled() const { return m_broadcastEnabled; }
+    void setBroadcastEnabled(bool enabled) { m_broadcastEnabled = enabled; }
+    std::size_t BufferSize() const { return m_bufferSize; }
+    void setBufferSize(std::size_t size) { m_bufferSize = size; } // for the next activation
+    // Stays in place while active; the sockets are closed when inactive.
+    const std::vector<SocketBinding>& Bindings() const { return m_bindings; }
+
+    ReadEvent OnUDPRead;
+    ExceptionEvent OnUDPException;
+
+private:
+    struct ReceiveRun;
+
+    void activate();
+    void deactivate();
+    void closeSockets() noexcept;
+    void receiveLoop(ReceiveRun& run);
+    void receiveOne(ReceiveRun& run, SocketBinding& binding);
+    void reportFailure(SocketBinding& binding, const std::exception_ptr& error);
+
+    MainThreadQueue& m_mainThread;
+    bool m_active = false;
+    std::int32_t m_defaultPort = 0;
+    bool m_broadcastEnabled = true;
+    std::size_t m_bufferSize = defaultBufferSize;
+    std::vector<SocketBinding> m_bindings;
+    std::unique_ptr<ReceiveRun> m_run;
+    std::thread m_thread;
+};
+
+} // namespace zorva::transport
