@@ -1,12 +1,16 @@
 #include "program_process.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -17,10 +21,20 @@ namespace e2e {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-InstalledCopy::InstalledCopy() {
+namespace {
+
+fs::path installedDir() {
     const char* installed = std::getenv("ZORVA_INSTALLED_DIR");
     if (!installed)
         throw std::runtime_error("ZORVA_INSTALLED_DIR is not set");
+    return installed;
+}
+
+} // namespace
+
+InstalledCopy::InstalledCopy() : InstalledCopy(installedDir()) {}
+
+InstalledCopy::InstalledCopy(const fs::path& installed) {
     m_dir = fs::temp_directory_path() /
             ("zorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     fs::create_directories(m_dir);
@@ -52,7 +66,7 @@ std::vector<std::string> InstalledCopy::journalLines() const {
     return lines;
 }
 
-Program::Program(const InstalledCopy& copy, std::map<std::string, std::string> env) {
+Program::Program(const InstalledCopy& copy, std::map<std::string, std::string> env, Launch launch) {
     env.emplace("QT_QPA_PLATFORM", "offscreen");
     env.emplace("LANG", "tr_TR.UTF-8");
     env.emplace("LC_ALL", "tr_TR.UTF-8");
@@ -61,8 +75,19 @@ Program::Program(const InstalledCopy& copy, std::map<std::string, std::string> e
     env.emplace("XDG_CONFIG_HOME", (copy.dir() / "config").string());
     env.emplace("XDG_RUNTIME_DIR", copy.dir().string());
     const std::string program = (copy.dir() / "zorva-kilit").string();
+    const std::string output = copy.output().string();
     m_pid = ::fork();
     if (m_pid == 0) {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+            ::_exit(125);
+        // Out of the bounding set, the capabilities do not come back when root runs the
+        // program, and permission bits apply to it as to anyone; an ordinary user has none of
+        // them to drop.
+        if (launch.honourPermissions && ::geteuid() == 0)
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+                    ::_exit(124);
         for (const auto& [name, value] : env)
             ::setenv(name.c_str(), value.c_str(), 1);
         // Run from elsewhere, so that nothing depends on the working directory.
@@ -126,6 +151,64 @@ void sendDatagram(int port, const std::string& payload) {
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     ::close(fd);
+}
+
+bool waitForOutput(const InstalledCopy& copy, const std::string& text,
+                   std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (copy.readFile(copy.output()).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+int freeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free UDP port");
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+long residentKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+std::string autoStartSettings(int port) {
+    return "[TAnaF]\r\n"
+           "ComboBoxEMD_KartTipi_ItemIndex=1\r\n"
+           "EditZorvakilt_EMD_R1_Text=ABCDEFGH\r\n"
+           "EditZorvakilt_EMD_R3_Text=IJKLMNOP\r\n"
+           "SpinEdit_EMD_CalismaSektoru_Value=1\r\n"
+           "CurrencyEditUDP_Value=" +
+           std::to_string(port) + "\r\n";
+}
+
+std::vector<std::string> JournalFollower::newLines() {
+    std::vector<std::string> lines;
+    std::ifstream in(m_path, std::ios::binary);
+    if (!in)
+        return lines;
+    in.seekg(static_cast<std::streamoff>(m_offset));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break; // a line still being written
+        m_offset += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 } // namespace e2e
