@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorva::platform {
 
@@ -9,5 +10,8 @@ std::string executablePath();
 
 // The directory of the running program, with its trailing separator.
 std::string executableDirectory();
+
+// The file of a program named base on this system: "base", "base.exe".
+std::string executableFileName(std::string_view base);
 
 } // namespace zorva::platform
