@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/card_record.h"
+#include "app/lock_calls.h"
 #include "app/log.h"
 #include "app/operator_settings.h"
 #include "app/restart_schedule.h"
 #include "app/sender_filter.h"
-#include "lock/library_failure.h"
-#include "lock/lock_library.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/format_settings.h"
@@ -14,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +23,46 @@
 
 namespace zorva::app {
 
+// The lock system's states. Check-ins are handled only while it is started; while it starts,
+// or waits to start again after its library failed, they wait for the start's end.
+enum class LockState { NotStarted, Starting, Started, WaitingToStart };
+
 // The main window's logic without the window: check-ins become guest card requests, and every
-// outcome is a log line and a beep of the encoder.
+// outcome is a log line and a beep of the encoder. Runs on the main thread; the library's calls
+// run elsewhere (LockCalls) and the core goes on with their answers, so that one check-in, or
+// one start, is in hand at a time and the rest wait in their order.
 class IntegrationCore {
 public:
-    IntegrationCore(lock::LockLibrary& lock, rooms::MemoryDataSet& OdaTanim_Rx, Log& log,
-                    platform::FormatSettings settings, platform::Clock clock = platform::localNow);
+    using SteadyClock = std::chrono::steady_clock;
 
-    bool FSystemStarted = false;
-    bool FRoomsLoaded = false;
+    // What the core works with; each must outlive it. The record may be missing.
+    struct Parts {
+        LockCalls& lock;
+        rooms::MemoryDataSet& rooms;
+        Log& log;
+        const OperatorSettings& operatorSettings;
+        Listener& listener;
+        CoreHost& host;
+        CardRecord* record = nullptr;
+        platform::FormatSettings formatSettings;
+        platform::Clock clock = platform::localNow;
+        std::function<SteadyClock::time_point()> steadyNow = SteadyClock::now;
+    };
+
+    // How long a check-in waits for a start, or a restart, to end before it is refused.
+    static constexpr std::chrono::seconds longestWaitForStart{60};
+
+    explicit IntegrationCore(Parts parts);
+    IntegrationCore(const IntegrationCore&) = delete;
+    IntegrationCore& operator=(const IntegrationCore&) = delete;
+
+    bool FSystemStarted() const { return m_state == LockState::Started; }
+    bool FRoomsLoaded() const { return m_roomsLoaded; }
+    LockState lockState() const { return m_state; }
+    // A check-in or a start is in hand.
+    bool busy() const { return m_operation != Operation::None; }
+    // Check-ins that wait in the core itself (the listener keeps the others).
+    std::size_t waitingCheckins() const { return m_waiting.size(); }
 
     // One datagram from the listener, with its sender's address and port. A datagram from a
     // sender that is not allowed is not read at all. A check-in or check-out that does not
@@ -39,82 +71,122 @@ public:
     void IdUDPServer1UDPRead(std::string_view data, const std::string& senderAddress = {},
                              int senderPort = 0);
 
-    // Every check-in that gets as far as its room name goes into the card record, with what came
-    // of it.
-    void IssueCardForRoom(const std::string& roomName, platform::DateTime checkIn,
-                          platform::DateTime checkOut, const std::string& senderAddress = {},
-                          int senderPort = 0);
-
-    // Leaves the room table on the room's record and gives its room number, or logs the name
-    // as undefined, gives the failure beep and gives nothing. The empty name is never defined.
-    std::optional<std::int32_t> FindRoomNo(const std::string& roomName);
-
     // The listener lost datagrams in a burst: its queue was full, or the system dropped them.
     void datagramsLost(std::uint64_t count);
 
     // The message is UTF-8; the line is stamped with the current date and time.
     void WriteLog(std::string_view message);
 
-    // Opens the port and starts the encoder with what the operator has set now.
-    void StartSystem();
     // The start shortly after the program starts, once the stored settings are in place.
     void WMDeferredStart();
-    void MvBitBtn1Click() { StartSystem(); }
+    // Apply: reads the operator's values once and starts the lock system with them, or gives
+    // back why it does not (nothing is stopped then), for the window to show.
+    std::optional<std::string> MvBitBtn1Click();
+    // Ends the listener and hands the check-ins that wait to the library before it returns;
+    // the call in hand is waited for, unless interruptLibrary() came first.
     void FormClose();
+    // The program is asked to end at once: a library that hangs is not waited for.
+    void interruptLibrary();
+
+    // The room table was loaded (or could not be): edits are saved from now on through the
+    // given function.
+    void roomsLoaded(std::function<void()> saveRooms);
     void OdaTanim_RxAfterPost();
     void OdaTanim_RxAfterDelete();
-
-    // The window's part, wired once at start: the operator's values, the listener, letting
-    // pending events through, hiding the window, and writing the room file.
-    void attach(const OperatorSettings& operatorSettings, Listener& listener);
-    std::function<void()> pump;
-    std::function<void()> hideWindow;
-    std::function<void()> saveRooms;
-    // Runs fn once after the delay, on this thread, from the event loop: how the lock system is
-    // started again after its library failed. Without it, only the next StartSystem does.
-    std::function<void(std::chrono::milliseconds delay, std::function<void()> fn)> schedule;
-    std::function<RestartSchedule::Clock::time_point()> steadyNow = RestartSchedule::Clock::now;
-    // Where the cards asked for are recorded; without it, nowhere.
-    void recordCardsIn(CardRecord& record) { m_record = &record; }
 
     const platform::FormatSettings& formatSettings() const { return m_settings; }
 
 private:
-    // Takes the operator's list of allowed senders, or, when it does not read, nobody's.
-    void applyAllowedSenders();
-    // Tells of a sender that is not allowed, once a minute at most for each.
-    void senderRefused(const std::string& address);
+    enum class Operation { None, CheckIn, Start };
+    enum class StartKind { Automatic, Apply, Restart };
 
-    // Runs one call into the library; false, once the failure is handled, when it did not
-    // come back.
-    template <typename Call> bool withLibrary(Call&& call);
+    // The operator's values as a start takes them, once, at its beginning.
+    struct StartValues {
+        int cardTypeIndex = -1;
+        std::string code;
+        std::array<std::int32_t, 7> sectors{};
+        std::int32_t port = 0;
+        SenderFilter senders;
+    };
+
+    struct Waiting {
+        std::string data;
+        std::string senderAddress;
+        int senderPort = 0;
+        SteadyClock::time_point since;
+    };
+
+    // One check-in from its room name on: what is known of it so far.
+    struct Checkin {
+        CardRecordEntry entry;
+        platform::DateTime checkIn;
+        platform::DateTime checkOut;
+    };
+
+    StartValues readStartValues(std::string* refusal);
+    void requestStart(StartKind kind, StartValues values);
+    void beginStart();
+    void startStep(int step, std::int16_t result);
+    void startEnded(bool started);
+    void openPort();
+
+    void handleDatagram(Waiting datagram);
+    void refuseNotStarted(const Waiting& datagram);
+    void beginCardForRoom(Checkin checkin);
+    void afterCardCall(std::shared_ptr<Checkin> checkin, const CallOutcome& outcome);
+    void checkinEnded(const Checkin& checkin, std::string outcome);
+
+    // Runs one call; `then` gets its result once it came back. A call that did not come back
+    // ends the lock system's start and schedules the next; `failed` is told of it.
+    void callLibrary(LockCalls::Call call, std::function<void(std::int16_t)> then,
+                     std::function<void()> failed = {});
+    void beep(bool ok, std::function<void()> then);
     void libraryFailed(const lock::LibraryFailure& failure);
-    // The card for the entry's room, filling in what was sent and what came back; gives the
-    // outcome in a word or two.
-    std::string issueCard(CardRecordEntry& entry, platform::DateTime checkIn,
-                          platform::DateTime checkOut);
     std::string failedCallOutcome() const;
-    // Appends the entry to the record, and tells of a record that cannot be written once until
-    // it can be again.
-    void recordCard(const CardRecordEntry& entry);
-    // The lock steps of StartSystem, without the port.
-    void startLock();
-    void restartLock(unsigned generation);
 
-    lock::LockLibrary& m_lock;
+    void operationEnded();
+    void handleWaiting();
+    void updateHold();
+    void refuseOverdue();
+    void scheduleOverdueCheck();
+
+    void recordCard(const CardRecordEntry& entry);
+    void senderRefused(const std::string& address);
+    std::optional<std::int32_t> FindRoomNo(const std::string& roomName);
+
+    LockCalls& m_lock;
     rooms::MemoryDataSet& m_rooms;
     Log& m_log;
+    const OperatorSettings& m_operator;
+    Listener& m_listener;
+    CoreHost& m_host;
+    CardRecord* m_record;
     platform::FormatSettings m_settings;
     platform::Clock m_clock;
-    const OperatorSettings* m_operator = nullptr;
-    Listener* m_listener = nullptr;
+    std::function<SteadyClock::time_point()> m_steadyNow;
+
+    LockState m_state = LockState::NotStarted;
+    Operation m_operation = Operation::None;
+    bool m_roomsLoaded = false;
+    std::function<void()> m_saveRooms;
+    bool m_closing = false;
+    bool m_handlingWaiting = false;
+    // Set while the automatic start runs: whether to hide the window once it has ended.
+    std::optional<bool> m_afterDeferredStart;
+    bool m_overdueCheckScheduled = false;
+    bool m_refusingOverdue = false;
+
+    // The values of the last start the operator asked for; a restart takes them again.
+    StartValues m_applied;
+    std::optional<StartKind> m_pendingStart;
+    StartKind m_startKind = StartKind::Automatic;
+    std::deque<Waiting> m_waiting;
+
     RestartSchedule m_restarts;
-    SenderFilter m_senders;
-    std::unordered_map<std::string, RestartSchedule::Clock::time_point> m_refusedSenders;
     // Counts starts and failures, so that a restart still waiting knows it is no longer needed.
-    unsigned m_restartGeneration = 0;
+    unsigned m_generation = 0;
     lock::LibraryFailure::Kind m_lastFailure = lock::LibraryFailure::Kind::Stopped;
-    CardRecord* m_record = nullptr;
+    std::unordered_map<std::string, SteadyClock::time_point> m_refusedSenders;
     bool m_recordFailing = false;
 };
 

@@ -56,6 +56,9 @@ int main(int argc, char* argv[]) {
     const auto regional = zorva::ui::startFormatSettings(
         QLocale::system(), zorva::platform::hasRegionalDateSettings());
     zorva::ui::TAnaF window(lock, regional.settings);
+    // From now on the library is called from the bridge's own thread, which ends a call in hand
+    // at once when the program is asked to end.
+    lock.setInterrupt(window.bridge().lockThread().interruptHandle());
     // Before the event loop runs the deferred start, so that it is the log's first line.
     if (!regional.notice.empty())
         window.core().WriteLog(regional.notice);
@@ -82,6 +85,9 @@ int main(int argc, char* argv[]) {
                                  return;
                              }
                              closing = true;
+                             // A library that hangs must not hold up an end the session or
+                             // service manager asked for.
+                             window.core().interruptLibrary();
                              window.requestClose();
                          });
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zorva::app {
@@ -30,9 +32,26 @@ public:
 class Listener {
 public:
     virtual ~Listener() = default;
+    virtual std::int32_t defaultPort() const = 0;
     virtual void setDefaultPort(std::int32_t port) = 0;
+    virtual bool active() const = 0;
     // Raises the listener's failure (a bind failure, a socket error) to the caller.
     virtual void setActive(bool active) = 0;
+    // While held, datagrams wait in the listener, in order.
+    virtual void setDeliveryHeld(bool held) = 0;
+    // Hands over at once, held or not, those that came before the time.
+    virtual void deliverReceivedBefore(std::chrono::steady_clock::time_point before) = 0;
+};
+
+// What the core needs of the program around it.
+class CoreHost {
+public:
+    virtual ~CoreHost() = default;
+    // Lets the window's pending events through.
+    virtual void letEventsThrough() = 0;
+    virtual void hideWindow() = 0;
+    // Runs fn once after the delay, on the main thread, from the event loop.
+    virtual void runLater(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
 };
 
 } // namespace zorva::app

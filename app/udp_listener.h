@@ -9,8 +9,14 @@ namespace zorva::app {
 class UdpListener final : public Listener {
 public:
     explicit UdpListener(transport::UdpServer& server) : m_server(server) {}
+    std::int32_t defaultPort() const override { return m_server.DefaultPort(); }
     void setDefaultPort(std::int32_t port) override { m_server.setDefaultPort(port); }
+    bool active() const override { return m_server.Active(); }
     void setActive(bool active) override { m_server.setActive(active); }
+    void setDeliveryHeld(bool held) override { m_server.setDeliveryHeld(held); }
+    void deliverReceivedBefore(std::chrono::steady_clock::time_point before) override {
+        m_server.deliverReceivedBefore(before);
+    }
 
 private:
     transport::UdpServer& m_server;

@@ -2,12 +2,13 @@
 // the lock host over loopback, one datagram at a time for latency and many at once for
 // throughput.
 
+#include "app/bridge.h"
+#include "app/inline_lock_calls.h"
 #include "app/integration_core.h"
 #include "bench/bench_support.h"
 #include "lock/hosted_lock_library.h"
 #include "platform/date_time.h"
-#include "transport/main_thread_queue.h"
-#include "transport/udp_server.h"
+#include "rooms/data_set_ini.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,17 +98,100 @@ void BM_HostRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_HostRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// The operator's values of a started bridge: every sender, a code, a port the system picks.
+struct BenchOperator final : app::OperatorSettings {
+    int cardTypeIndex() const override { return 1; }
+    std::array<std::string, 4> authCodeParts() const override {
+        return {"ABCD", "EFGH", "IJKL", "MNOP"};
+    }
+    std::array<std::int32_t, 7> sectors() const override { return {1, 2, 3, 4, 5, 6, 7}; }
+    double port() const override { return 0; }
+    bool hideAtStartup() const override { return false; }
+};
+
+struct NullListener final : app::Listener {
+    std::int32_t defaultPort() const override { return 0; }
+    void setDefaultPort(std::int32_t) override {}
+    bool active() const override { return true; }
+    void setActive(bool) override {}
+    void setDeliveryHeld(bool) override {}
+    void deliverReceivedBefore(Clock::time_point) override {}
+};
+
+// An event loop without a window: sleeps until a thread wakes it or a timer falls due.
+class LoopHost final : public app::BridgeHost {
+public:
+    void letEventsThrough() override {}
+    void hideWindow() override {}
+    void runLater(std::chrono::milliseconds delay, std::function<void()> fn) override {
+        timers.emplace(Clock::now() + delay, std::move(fn));
+    }
+    void wakeMainThread() override {
+        {
+            std::lock_guard lock(mutex);
+            woken = true;
+        }
+        changed.notify_all();
+    }
+    void turn(app::Bridge& bridge, Clock::duration wait) {
+        {
+            std::unique_lock lock(mutex);
+            const auto until = timers.empty()
+                                   ? Clock::now() + wait
+                                   : std::min(Clock::now() + wait, timers.begin()->first);
+            changed.wait_until(lock, until, [&] { return woken; });
+            woken = false;
+        }
+        bridge.runQueued();
+        runDueTimers();
+    }
+    void runDueTimers() {
+        while (!timers.empty() && timers.begin()->first <= Clock::now()) {
+            auto fn = std::move(timers.begin()->second);
+            timers.erase(timers.begin());
+            fn();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool woken = false;
+    std::multimap<Clock::time_point, std::function<void()>> timers;
+};
+
 void BM_CheckinPathWithoutTheLibrary(benchmark::State& state) {
     auto rooms = makeRooms();
     NoLibrary lock;
+    app::InlineLockCalls calls(lock);
     app::Log log;
-    app::IntegrationCore core(lock, *rooms, log, platform::FormatSettings::turkish(), fixedNow);
-    core.FSystemStarted = true;
+    BenchOperator settings;
+    NullListener listener;
+    LoopHost host;
+    app::IntegrationCore core(app::IntegrationCore::Parts{
+        .lock = calls,
+        .rooms = *rooms,
+        .log = log,
+        .operatorSettings = settings,
+        .listener = listener,
+        .host = host,
+        .formatSettings = platform::FormatSettings::turkish(),
+        .clock = fixedNow,
+    });
+    core.MvBitBtn1Click();
+    // The start's pause between two of its steps is a timer.
+    for (int i = 0; i < 100 && !core.FSystemStarted(); ++i) {
+        while (calls.runOne()) {
+        }
+        host.runDueTimers();
+    }
     const std::string datagram = checkinFor(lastRoomName());
     for (auto _ : state) {
         // As after a check-in for any other room: the lookup runs through the whole table.
         rooms->first();
         core.IdUDPServer1UDPRead(datagram);
+        while (calls.runOne()) {
+        }
     }
     if (lock.issued != static_cast<std::int64_t>(state.iterations()) || lock.failures != 0)
         state.SkipWithError("not every datagram became a request");
@@ -132,32 +218,30 @@ int portOf(int fd) {
     return ntohs(bound.sin_port);
 }
 
-// The listener, the hand-off and the core as the program wires them; the calling thread is
-// the main thread and runs the handlers.
+// The program's assembly as the window builds it, over the 1,749 rooms; the calling thread is
+// the main thread and runs the loop.
 struct Bridge {
     explicit Bridge(lock::LockLibrary& lock)
-        : core(lock, *rooms, log, platform::FormatSettings::turkish(), fixedNow) {
-        core.FSystemStarted = true;
-        server.OnUDPRead = [this](transport::UdpServer&, const std::string& data,
-                                  const transport::SocketBinding&) {
-            core.IdUDPServer1UDPRead(data);
-        };
-        server.setActive(true);
-        sender = loopbackSocket(server.Bindings().at(0).Port());
+        : bridge(lock, settings, host, app::DataPaths::under(folder.path() + "/"),
+                 platform::FormatSettings::turkish(), fixedNow) {
+        rooms::SaveDataSetToIni(*makeRooms(), bridge.paths().roomFile());
+        bridge.FormCreate();
+        bridge.core().MvBitBtn1Click();
+        while (!bridge.core().FSystemStarted())
+            host.turn(bridge, std::chrono::milliseconds(100));
+        sender = loopbackSocket(bridge.listener().Bindings().at(0).Port());
     }
-    ~Bridge() {
-        server.setActive(false);
-        ::close(sender);
-    }
+    ~Bridge() { ::close(sender); }
     void send(const std::string& datagram) const {
         ::send(sender, datagram.data(), datagram.size(), 0);
     }
+    void turn() { host.turn(bridge, std::chrono::milliseconds(100)); }
+    rooms::MemoryDataSet& rooms() { return bridge.rooms(); }
 
-    std::unique_ptr<rooms::MemoryDataSet> rooms = makeRooms();
-    app::Log log;
-    app::IntegrationCore core;
-    transport::MainThreadQueue queue;
-    transport::UdpServer server{queue};
+    ScratchFolder folder;
+    BenchOperator settings;
+    LoopHost host;
+    app::Bridge bridge;
     int sender = -1;
 };
 
@@ -224,13 +308,13 @@ void BM_LoopbackLatency(benchmark::State& state) {
         bareUs.push_back(
             std::chrono::duration<double, std::micro>(bare.waitForArrival() - start).count());
 
-        bridge.rooms->first();
+        bridge.rooms().first();
         const std::int64_t before = lock.issued.load();
         start = Clock::now();
         bridge.send(datagram);
         const auto deadline = start + std::chrono::seconds(5);
         while (lock.issued.load(std::memory_order_acquire) == before && Clock::now() < deadline)
-            bridge.queue.waitAndDrain(std::chrono::milliseconds(100));
+            bridge.turn();
         if (lock.issued.load() == before) {
             state.SkipWithError("a datagram was lost");
             break;
@@ -279,7 +363,7 @@ void BM_Throughput(benchmark::State& state) {
         });
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (lock.issued.load() - first < batch && Clock::now() < deadline)
-            bridge.queue.waitAndDrain(std::chrono::milliseconds(100));
+            bridge.turn();
         sender.join();
         if (lock.issued.load() - first < batch) {
             state.SkipWithError("check-ins were lost");

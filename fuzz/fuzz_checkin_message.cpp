@@ -2,15 +2,19 @@
 // several regional settings, the room lookup and the request bytes.
 
 #include "app/checkin_message.h"
+#include "app/inline_lock_calls.h"
 #include "app/integration_core.h"
 #include "lock/lock_library.h"
 #include "platform/date_text.h"
 #include "platform/error.h"
 #include "rooms/room_table.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
 
 namespace {
@@ -66,21 +70,79 @@ struct Fixture {
             rooms->post();
             ++id;
         }
-        for (auto& core : cores)
-            core->FSystemStarted = true;
+        for (auto& core : cores) {
+            core->MvBitBtn1Click();
+            settle();
+            if (!core->FSystemStarted())
+                std::abort();
+        }
     }
 
+    std::unique_ptr<app::IntegrationCore> makeCore(platform::FormatSettings settings) {
+        return std::make_unique<app::IntegrationCore>(app::IntegrationCore::Parts{
+            .lock = calls,
+            .rooms = *rooms,
+            .log = log,
+            .operatorSettings = operatorSettings,
+            .listener = listener,
+            .host = host,
+            .formatSettings = std::move(settings),
+            .clock = [this] { return now; },
+        });
+    }
+
+    // Runs the library's calls and the core's timers until nothing is left.
+    void settle() {
+        for (bool ran = true; ran;) {
+            ran = calls.runOne();
+            while (!host.later.empty()) {
+                auto fn = std::move(host.later.front());
+                host.later.pop_front();
+                fn();
+                ran = true;
+            }
+        }
+    }
+
+    struct Operator final : app::OperatorSettings {
+        int cardTypeIndex() const override { return 1; }
+        std::array<std::string, 4> authCodeParts() const override {
+            return {"ABCD", "EFGH", "IJKL", "MNOP"};
+        }
+        std::array<std::int32_t, 7> sectors() const override { return {}; }
+        double port() const override { return 0; }
+        bool hideAtStartup() const override { return false; }
+    };
+    struct Listener final : app::Listener {
+        std::int32_t defaultPort() const override { return 0; }
+        void setDefaultPort(std::int32_t) override {}
+        bool active() const override { return true; }
+        void setActive(bool) override {}
+        void setDeliveryHeld(bool) override {}
+        void deliverReceivedBefore(std::chrono::steady_clock::time_point) override {}
+    };
+    // Time stands still: only what runs at once runs.
+    struct Host final : app::CoreHost {
+        void letEventsThrough() override {}
+        void hideWindow() override {}
+        void runLater(std::chrono::milliseconds delay, std::function<void()> fn) override {
+            if (delay.count() == 0)
+                later.push_back(std::move(fn));
+        }
+        std::deque<std::function<void()>> later;
+    };
+
     CheckingLock lock;
+    app::InlineLockCalls calls{lock};
+    Operator operatorSettings;
+    Listener listener;
+    Host host;
     std::unique_ptr<rooms::MemoryDataSet> rooms = rooms::makeRoomTable();
     app::Log log;
     platform::DateTime now = platform::DateTime::fromMilliseconds(45'867LL * 86'400'000);
     std::unique_ptr<app::IntegrationCore> cores[3] = {
-        std::make_unique<app::IntegrationCore>(
-            lock, *rooms, log, platform::FormatSettings::turkish(), [this] { return now; }),
-        std::make_unique<app::IntegrationCore>(
-            lock, *rooms, log, platform::FormatSettings::unitedStates(), [this] { return now; }),
-        std::make_unique<app::IntegrationCore>(lock, *rooms, log, yearFirst(),
-                                               [this] { return now; })};
+        makeCore(platform::FormatSettings::turkish()),
+        makeCore(platform::FormatSettings::unitedStates()), makeCore(yearFirst())};
 };
 
 // Both forms of the conversion agree, and a value read is one the formatter can show.
@@ -115,11 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::IntegrationCore& core = *fixture.cores[data[0] % 3];
     const std::string datagram(reinterpret_cast<const char*>(data) + 1, size - 1);
     core.IdUDPServer1UDPRead(datagram);
+    fixture.settle();
+    if (core.busy() || !core.FSystemStarted())
+        std::abort();
     const auto fields = app::splitMessageFields(datagram);
     for (const char* name : {"CIN", "COUT"})
         checkConversion(app::messageValue(fields, name), core.formatSettings());
-    if (fixture.log.lines().size() > app::Log::maxLines ||
-        fixture.log.bytes() > app::Log::maxBytes)
+    if (fixture.log.lines().size() > app::Log::maxLines || fixture.log.bytes() > app::Log::maxBytes)
         std::abort();
     // Received text is cut before it is logged: a hundred characters of at most three bytes
     // each in UTF-8, beside the time stamp and the message's own words.

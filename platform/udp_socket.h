@@ -74,6 +74,8 @@ public:
 
     // Safe from any thread. The waiter stays woken: every later wait returns at once.
     void wake() noexcept;
+    // Readable from the first wake() on, for good: something else can wait on it too.
+    SocketHandle wakeHandle() const { return m_wakeHandle; }
 
     // Returns false once woken. Otherwise readable[i] tells whether sockets[i] has something to
     // receive; all are false when the time ran out. Throws SocketError when the wait fails.

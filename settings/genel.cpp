@@ -38,12 +38,16 @@ std::string LogDirPath() {
 }
 
 void SetupFormStorage(Component& storage) {
+    SetupFormStorage(storage,
+                     GetIniDir() + storage.owner().name() + "_" + storage.name() + ".ini");
+}
+
+void SetupFormStorage(Component& storage, const std::string& fileName) {
     auto* formStorage = dynamic_cast<FormStorage*>(&storage);
     if (!formStorage)
         return;
     formStorage->setOptions({});
-    formStorage->setIniFileName(GetIniDir() + storage.owner().name() + "_" + storage.name() +
-                                ".ini");
+    formStorage->setIniFileName(fileName);
     formStorage->setActive(true);
 }
 

@@ -21,5 +21,7 @@ std::string LogDirPath();
 // Points a form storage at "<owner>_<storage>.ini" in GetIniDir, with no window placement,
 // and activates it. Any other component is left as it is.
 void SetupFormStorage(Component& storage);
+// The same with the file given.
+void SetupFormStorage(Component& storage, const std::string& fileName);
 
 } // namespace zorva::settings

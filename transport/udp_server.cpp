@@ -50,6 +50,7 @@ struct UdpServer::Entry {
     platform::SocketAddress sender;
     std::exception_ptr error;
     std::uint64_t lost = 0;
+    Clock::time_point received;
 };
 
 // What the receive thread has taken in and the main thread not yet handled, in receive order.
@@ -73,22 +74,49 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
             datagrams += counted;
             bytes += cost;
             entries.push_back(std::move(entry));
-            // One delivery at a time is posted; it posts the next when it is done.
-            post = !deliveryPosted;
-            deliveryPosted = true;
+            // One delivery at a time is posted; it posts the next when it is done. While held,
+            // the release posts it.
+            post = !deliveryPosted && !held;
+            deliveryPosted = deliveryPosted || post;
         }
         if (post)
             postDelivery();
         return true;
     }
 
-    // Main thread. The oldest entry, or nothing when all are handled.
-    std::optional<Entry> pop() {
+    // Main thread. The oldest entry, or nothing when all are handled or, unless told to take
+    // it all the same, while the delivery is held.
+    std::optional<Entry> pop(bool evenIfHeld = false) {
         std::lock_guard lock(mutex);
-        if (entries.empty()) {
+        if (entries.empty() || (held && !evenIfHeld)) {
             deliveryPosted = false;
             return std::nullopt;
         }
+        return takeFront();
+    }
+
+    // Main thread. The oldest entry when it was received before `before`.
+    std::optional<Entry> popReceivedBefore(Clock::time_point before) {
+        std::lock_guard lock(mutex);
+        if (entries.empty() || entries.front().received >= before)
+            return std::nullopt;
+        return takeFront();
+    }
+
+    // Main thread. Released, it delivers what waits.
+    void setHeld(bool value) {
+        {
+            std::lock_guard lock(mutex);
+            held = value;
+            if (held || entries.empty() || deliveryPosted)
+                return;
+            deliveryPosted = true;
+        }
+        postDelivery();
+    }
+
+    // With the mutex held.
+    Entry takeFront() {
         Entry entry = std::move(entries.front());
         entries.pop_front();
         if (entry.kind != Entry::Kind::Loss) {
@@ -102,7 +130,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     void deliveryDone() {
         {
             std::lock_guard lock(mutex);
-            if (entries.empty()) {
+            if (entries.empty() || held) {
                 deliveryPosted = false;
                 return;
             }
@@ -119,6 +147,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     std::size_t datagrams = 0;
     std::size_t bytes = 0;
     bool deliveryPosted = false;
+    bool held = false;
     UdpServer* server; // main thread only; null once the listener has let go
     MainThreadQueue& mainThread;
     const std::size_t maxDatagrams;
@@ -205,6 +234,7 @@ void UdpServer::activate() {
             binding.m_socket.reportDrops();
         }
         auto inbox = std::make_shared<Inbox>(*this, m_mainThread, m_queueDatagrams, m_queueBytes);
+        inbox->held = m_held;
         auto run = std::make_unique<ReceiveRun>(m_bufferSize, inbox, m_bindings.size());
         m_thread = std::thread([this, &run = *run] { receiveLoop(run); });
         m_run = std::move(run);
@@ -227,7 +257,7 @@ void UdpServer::deactivate() {
     if (m_delivering) {
         // Handled here, these would run inside the event still running.
         std::uint64_t dropped = 0;
-        while (const auto entry = inbox->pop())
+        while (const auto entry = inbox->pop(true))
             dropped += entry->kind == Entry::Kind::Loss ? entry->lost : 1;
         inbox->server = nullptr;
         if (dropped > 0)
@@ -237,10 +267,33 @@ void UdpServer::deactivate() {
     // What reached the listener is handled before it reads closed, as the events it would have
     // run next.
     m_delivering = true;
-    while (auto entry = inbox->pop())
+    while (auto entry = inbox->pop(true))
         handle(*entry);
     m_delivering = false;
     inbox->server = nullptr;
+}
+
+void UdpServer::setDeliveryHeld(bool held) {
+    m_held = held;
+    if (m_inbox)
+        m_inbox->setHeld(held);
+}
+
+std::size_t UdpServer::deliverReceivedBefore(Clock::time_point before) {
+    if (!m_inbox || m_delivering)
+        return 0;
+    const std::shared_ptr<Inbox> inbox = m_inbox;
+    std::size_t handed = 0;
+    m_delivering = true;
+    while (inbox->server) {
+        auto entry = inbox->popReceivedBefore(before);
+        if (!entry)
+            break;
+        handed += entry->kind == Entry::Kind::Datagram;
+        handle(*entry);
+    }
+    m_delivering = false;
+    return handed;
 }
 
 std::size_t UdpServer::waitingDatagrams() const {
@@ -322,6 +375,7 @@ void UdpServer::receiveBatch(ReceiveRun& run, std::size_t index) {
             run.inbox->push(std::move(entry));
             return;
         }
+        entry.received = Clock::now();
         if (!run.inbox->push(std::move(entry)))
             run.noteLoss(1);
     }

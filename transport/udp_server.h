@@ -3,6 +3,7 @@
 #include "platform/udp_socket.h"
 #include "transport/main_thread_queue.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -91,6 +92,17 @@ public:
     }
     // Datagrams received and waiting for their events.
     std::size_t waitingDatagrams() const;
+
+    // While held, received datagrams wait in the listener's queue, in order, and no event runs
+    // for them; releasing the hold delivers them in their turn. A handler that works on for a
+    // while after it returns (a card that is still being written) holds the next one back this
+    // way. The hold outlasts deactivation and activation.
+    void setDeliveryHeld(bool held);
+    bool deliveryHeld() const { return m_held; }
+    // Runs at once, even while held, the events of the datagrams at the head of the queue that
+    // were received before `before`, so that a hold that lasts cannot keep them waiting for
+    // ever. Returns how many datagrams it handed over.
+    std::size_t deliverReceivedBefore(std::chrono::steady_clock::time_point before);
     // Stays in place while active; the sockets are closed when inactive.
     const std::vector<SocketBinding>& Bindings() const { return m_bindings; }
 
@@ -126,6 +138,7 @@ private:
     std::unique_ptr<ReceiveRun> m_run;
     std::thread m_thread;
     bool m_delivering = false;
+    bool m_held = false;
 };
 
 } // namespace zorva::transport

@@ -1,20 +1,15 @@
 #include "ui/ta_naf.h"
 
+#include "app/messages.h"
 #include "app/sender_filter.h"
-#include "app/udp_listener.h"
 #include "platform/ansi_text.h"
 #include "platform/error.h"
 #include "platform/executable_path.h"
-#include "platform/file_system.h"
-#include "rooms/data_set_ini.h"
-#include "rooms/room_table.h"
 #include "settings/autorun.h"
 #include "settings/component_registry.h"
 #include "settings/form_storage.h"
 #include "settings/genel.h"
 #include "settings/main_window_settings.h"
-#include "transport/main_thread_queue.h"
-#include "transport/udp_server.h"
 #include "ui/data_set_model.h"
 #include "ui/db_navigator.h"
 #include "ui/error_box.h"
@@ -40,6 +35,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace zorva::ui {
@@ -48,10 +44,6 @@ namespace {
 
 // Wakes the window to run what the receive thread queued.
 constexpr QEvent::Type drainQueueEvent = static_cast<QEvent::Type>(QEvent::User + 7);
-
-constexpr std::string_view roomFileUnreadableLine = "Oda Dosyası Okunamadı - ";
-constexpr std::string_view roomEditRefused =
-    "Oda Dosyası Okunamadığı İçin Oda Değişikliği Kaydedilemez - ";
 
 std::string ansiText(const QLineEdit* edit) {
     return platform::utf8ToAnsi(edit->text().toStdString());
@@ -66,21 +58,11 @@ QString TAnaF::title() {
 }
 
 TAnaF::TAnaF(lock::LockLibrary& lock, platform::FormatSettings settings, platform::Clock clock,
-             QWidget* parent)
-    : QWidget(parent), m_clock(std::move(clock)), m_cardRecord(settings::LogDirPath()),
-      m_rooms(rooms::makeRoomTable()),
+             app::DataPaths paths, QWidget* parent)
+    : QWidget(parent),
+      m_bridge(std::make_unique<app::Bridge>(lock, *this, *this, std::move(paths),
+                                             std::move(settings), std::move(clock))),
       m_registry(std::make_unique<settings::ComponentRegistry>("AnaF", "TAnaF")) {
-    m_rooms->setFormatSettings(settings);
-    m_rooms->setClock(m_clock);
-    m_queue = std::make_unique<transport::MainThreadQueue>(
-        [this] { QCoreApplication::postEvent(this, new QEvent(drainQueueEvent)); });
-    m_listener = std::make_unique<transport::UdpServer>(*m_queue);
-    m_listenerAdapter = std::make_unique<app::UdpListener>(*m_listener);
-    m_core =
-        std::make_unique<app::IntegrationCore>(lock, *m_rooms, m_log, std::move(settings), m_clock);
-    m_core->attach(*this, *m_listenerAdapter);
-    m_core->recordCardsIn(m_cardRecord);
-
     buildLayout();
 
     JvTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
@@ -94,13 +76,8 @@ TAnaF::TAnaF(lock::LockLibrary& lock, platform::FormatSettings settings, platfor
 
 TAnaF::~TAnaF() {
     m_registry->notifyDestroy();
-    // The listener's thread must end before the queue and the core it reaches go.
-    try {
-        m_listener->setActive(false);
-    } catch (...) {
-    }
-    m_rooms->afterPost = nullptr;
-    m_rooms->afterDelete = nullptr;
+    // The bridge's threads reach the controls' values through this window: they end first.
+    m_bridge.reset();
 }
 
 void TAnaF::wireHandlers() {
@@ -126,23 +103,8 @@ void TAnaF::wireHandlers() {
             });
     qApp->installEventFilter(this);
 
-    m_listener->OnUDPRead = [this](transport::UdpServer&, const std::string& data,
-                                   const transport::SocketBinding& binding) {
-        m_core->IdUDPServer1UDPRead(data, binding.PeerIP(), binding.PeerPort());
-    };
-    m_listener->OnDatagramsLost = [this](transport::UdpServer&, std::uint64_t lost) {
-        m_core->datagramsLost(lost);
-    };
-    m_log.onLineAdded = [this](const std::string& line, std::size_t droppedOldest) {
+    log().onLineAdded = [this](const std::string& line, std::size_t droppedOldest) {
         MemoLog->insertTopLine(QString::fromStdString(line), droppedOldest);
-    };
-    m_rooms->afterPost = [this](rooms::MemoryDataSet&) { m_core->OdaTanim_RxAfterPost(); };
-    m_rooms->afterDelete = [this](rooms::MemoryDataSet&) { m_core->OdaTanim_RxAfterDelete(); };
-    m_core->pump = [this] { pump(); };
-    m_core->hideWindow = [this] { hideWindow(); };
-    m_core->saveRooms = [this] { saveRooms(); };
-    m_core->schedule = [this](std::chrono::milliseconds delay, std::function<void()> fn) {
-        QTimer::singleShot(delay, this, [this, fn = std::move(fn)] { guarded(this, fn); });
     };
     OdaTanim_S->onError = [this](const QString& message) { showErrorBox(this, message); };
 }
@@ -159,18 +121,25 @@ bool TAnaF::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void TAnaF::pump() {
+void TAnaF::letEventsThrough() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    m_queue->drain();
+}
+
+void TAnaF::runLater(std::chrono::milliseconds delay, std::function<void()> fn) {
+    QTimer::singleShot(delay, this, [this, fn = std::move(fn)] { guarded(this, fn); });
+}
+
+void TAnaF::wakeMainThread() {
+    QCoreApplication::postEvent(this, new QEvent(drainQueueEvent));
 }
 
 bool TAnaF::event(QEvent* e) {
     if (e->type() == drainQueueEvent) {
-        m_queue->drain();
+        guarded(this, [this] { m_bridge->runQueued(); });
         return true;
     }
     if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_START)) {
-        guarded(this, [this] { m_core->WMDeferredStart(); });
+        guarded(this, [this] { core().WMDeferredStart(); });
         if (const auto message = std::exchange(m_startError, std::nullopt))
             showErrorBox(this, *message);
         return true;
@@ -180,48 +149,18 @@ bool TAnaF::event(QEvent* e) {
 
 void TAnaF::FormCreate() {
     PageControlMain->setCurrentIndex(0);
-    m_core->FSystemStarted = false;
-    m_core->FRoomsLoaded = false;
     setWindowTitle(title());
     JvTrayIcon1->setToolTip(windowTitle());
-    settings::SetupFormStorage(*m_formStorage);
+    settings::SetupFormStorage(*m_formStorage, m_bridge->paths().settingsFile());
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_DEFERRED_START)));
-    // What a save cut short by a kill or a power loss left beside the two files.
-    for (const char* file : {"Odalar.ini", "AnaF_JvFormStorage1.ini"})
-        platform::removeStaleTemporaries(settings::GetIniDir() + file);
-    m_rooms->open();
-    try {
-        loadRooms();
-    } catch (const std::exception& e) {
-        roomFileUnreadable(e.what());
-        return;
-    }
-    m_core->FRoomsLoaded = true;
-}
-
-void TAnaF::roomFileUnreadable(const std::string& reason) {
-    m_core->WriteLog(std::string(roomFileUnreadableLine) + reason);
-    // Saving the table now would replace a file we could not see; an edit that cannot be saved
-    // must not look as if it were.
-    m_rooms->beforeChange = [refusal = std::string(roomEditRefused) + reason](
-                                rooms::MemoryDataSet&) { throw platform::Error(refusal); };
     // Shown once the deferred start is over: a box nobody answers must not keep the lock
     // system from starting.
-    m_startError = QString::fromStdString(reason);
-}
-
-void TAnaF::loadRooms() {
-    const std::string path = settings::GetIniDir() + "Odalar.ini";
-    if (std::filesystem::exists(path))
-        rooms::LoadDataSetFromIni(*m_rooms, path);
-}
-
-void TAnaF::saveRooms() {
-    rooms::SaveDataSetToIni(*m_rooms, settings::GetIniDir() + "Odalar.ini");
+    if (const auto reason = m_bridge->FormCreate())
+        m_startError = QString::fromStdString(*reason);
 }
 
 void TAnaF::FormClose() {
-    m_core->FormClose();
+    m_bridge->FormClose();
 }
 
 void TAnaF::CheckBoxWAcilisClick() {
@@ -234,21 +173,21 @@ void TAnaF::requestClose() {
 }
 
 void TAnaF::MvBitBtn1Click() {
-    // A list that does not read is never half applied: nothing is started again with it.
-    std::string error;
-    if (!app::SenderFilter::parse(allowedSenders(), error)) {
-        PageControlMain->setCurrentWidget(sTabSheet1);
-        EditIzinliGonderenler->setFocus();
-        throw platform::Error(error);
-    }
-    m_core->MvBitBtn1Click();
+    const auto refusal = core().MvBitBtn1Click();
+    if (!refusal)
+        return;
+    PageControlMain->setCurrentWidget(sTabSheet1);
+    EditIzinliGonderenler->setFocus();
+    showErrorBox(this, QString::fromStdString(*refusal));
 }
 
 void TAnaF::sBitBtnKartKayitlariClick() {
-    const std::string folder = settings::GetLogDir();
+    const std::string folder = m_bridge->paths().logDir;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     // Without a file manager the operator still learns where the files are.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))))
-        throw platform::Error("Kart Kayıtları Klasörü Açılamadı (" + folder + ")");
+        throw platform::Error(std::string(app::messages::recordFolderNotOpened) + folder + ")");
 }
 
 void TAnaF::sBitBtn2Click() {
@@ -287,7 +226,7 @@ void TAnaF::showEvent(QShowEvent* e) {
 void TAnaF::closeEvent(QCloseEvent* e) {
     // A room typed but not yet posted would be lost with the window; post it as leaving the
     // row would. A row that does not convert shows its error and the close goes on.
-    guarded(this, [this] { m_rooms->finishPending(); });
+    guarded(this, [this] { rooms().finishPending(); });
     bool canClose = true;
     guarded(this, [&] { canClose = m_registry->queryClose(); });
     if (!canClose) {

@@ -2,6 +2,7 @@
 
 // moc cannot parse the standard library's C++20 headers that these bring in.
 #ifndef Q_MOC_RUN
+#include "app/bridge.h"
 #include "app/integration_core.h"
 #include "app/log.h"
 #include "app/operator_settings.h"
@@ -24,11 +25,6 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
 
-namespace zorva::transport {
-class MainThreadQueue;
-class UdpServer;
-} // namespace zorva::transport
-
 namespace zorva::settings {
 class ComponentRegistry;
 class FormStorage;
@@ -43,16 +39,18 @@ class NumberEdit;
 class SpinEdit;
 class TMVRXDBGrid;
 
-// The program's one window: lock configuration, rooms and general settings on three pages, and
-// the components that live with it (the listener, the room table, the settings store, the tray
-// icon). Each named control carries its name as its object name.
-class TAnaF : public QWidget, public app::OperatorSettings {
+// The program's one window: lock configuration, rooms and general settings on three pages, the
+// settings store and the tray icon. What the program does lives in the bridge it builds; the
+// window forwards its events and controls to it. Each named control carries its name as its
+// object name.
+class TAnaF : public QWidget, public app::OperatorSettings, public app::BridgeHost {
     Q_OBJECT
 public:
     static constexpr int WM_DEFERRED_START = 5136;
 
     TAnaF(lock::LockLibrary& lock, platform::FormatSettings settings,
-          platform::Clock clock = platform::localNow, QWidget* parent = nullptr);
+          platform::Clock clock = platform::localNow,
+          app::DataPaths paths = app::DataPaths::besideExecutable(), QWidget* parent = nullptr);
     ~TAnaF() override;
 
     static QString title();
@@ -75,10 +73,17 @@ public:
     bool hideAtStartup() const override;
     std::string allowedSenders() const override;
 
-    app::IntegrationCore& core() { return *m_core; }
-    app::Log& log() { return m_log; }
-    rooms::MemoryDataSet& rooms() { return *m_rooms; }
-    transport::UdpServer& listener() { return *m_listener; }
+    // app::BridgeHost
+    void letEventsThrough() override;
+    void hideWindow() override;
+    void runLater(std::chrono::milliseconds delay, std::function<void()> fn) override;
+    void wakeMainThread() override;
+
+    app::Bridge& bridge() { return *m_bridge; }
+    app::IntegrationCore& core() { return m_bridge->core(); }
+    app::Log& log() { return m_bridge->log(); }
+    rooms::MemoryDataSet& rooms() { return m_bridge->rooms(); }
+    transport::UdpServer& listener() { return m_bridge->listener(); }
     settings::FormStorage& formStorage() { return *m_formStorage; }
     settings::ComponentRegistry& components() { return *m_registry; }
     // Asks the window to close as its close box does, also while it is hidden.
@@ -89,9 +94,6 @@ signals:
     void closed();
 
 public:
-    // Lets pending events and queued datagrams through, as the start sequence does.
-    void pump();
-
     // Controls, by their names on the form.
     QTabWidget* PageControlMain = nullptr;
     QWidget* sTabSheet9 = nullptr;
@@ -138,19 +140,8 @@ private:
     void buildGeneralPage();
     void registerStoredControls();
     void wireHandlers();
-    void hideWindow();
-    void loadRooms();
-    void roomFileUnreadable(const std::string& reason);
-    void saveRooms();
 
-    platform::Clock m_clock;
-    app::Log m_log;
-    app::CardRecord m_cardRecord;
-    std::unique_ptr<rooms::MemoryDataSet> m_rooms;
-    std::unique_ptr<transport::MainThreadQueue> m_queue;
-    std::unique_ptr<transport::UdpServer> m_listener;
-    std::unique_ptr<app::Listener> m_listenerAdapter;
-    std::unique_ptr<app::IntegrationCore> m_core;
+    std::unique_ptr<app::Bridge> m_bridge;
     std::unique_ptr<settings::ComponentRegistry> m_registry;
     settings::FormStorage* m_formStorage = nullptr;
     // What went wrong while the window was made, for the box after the deferred start.

@@ -184,7 +184,7 @@ void TAnaF::buildLockPage() {
 
 void TAnaF::buildRoomPage() {
     QWidget* page = sTabSheet10;
-    OdaTanim_S = new DataSetModel(*m_rooms,
+    OdaTanim_S = new DataSetModel(rooms(),
                                   {{"ODA_STR", QStringLiteral("Oda Adı")},
                                    {"ODA", QStringLiteral("Oda ID")},
                                    {"KAT", QStringLiteral("Kat ID")},

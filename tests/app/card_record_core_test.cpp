@@ -3,6 +3,7 @@
 // a card.
 
 #include "app/integration_core.h"
+#include "core_rig.h"
 #include "recording_lock_library.h"
 #include "rooms/room_table.h"
 #include "tests/app/card_record_fixture.h"
@@ -24,28 +25,21 @@ namespace fs = std::filesystem;
 class RecordedCheckinTest : public app::test::CardRecordTest {
 protected:
     void SetUp() override {
-        rooms->open();
         addRoom(1, 1, 2, 12, "101");
         addRoom(1, 2, 3, 300,
                 "Kat 3; \"Kral\" Dairesi, \xC7"
                 "at\xFD");
         rooms->first();
-        core.recordCardsIn(record);
-        core.FSystemStarted = true;
+        rig.startSystem();
     }
 
     void addRoom(int alan, int bina, int kat, int oda, const std::string& name) {
-        rooms->append();
-        const int ids[] = {alan, bina, kat, oda};
-        for (int i = 0; i < 4; ++i)
-            rooms->field(i).setAsInteger(ids[i]);
-        rooms->field("ODA_STR").setAsString(name);
-        rooms->post();
+        rig.addRoom(alan, bina, kat, oda, name);
     }
 
     void receive(const std::string& datagram, const std::string& from = "192.168.1.20",
                  int port = 52000) {
-        core.IdUDPServer1UDPRead(datagram, from, port);
+        rig.receive(datagram, from, port);
     }
 
     // The record's lines after the header, field by field.
@@ -60,20 +54,13 @@ protected:
         return out;
     }
 
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            out.insert(out.begin(), line.substr(line.find(": ") + 2));
-        return out;
-    }
+    std::vector<std::string> messages() const { return rig.messages(); }
 
-    platform::DateTime now = app::test::localTime(2025, 7, 29, 10, 15, 30);
-    RecordingLockLibrary lock;
-    std::unique_ptr<rooms::MemoryDataSet> rooms = rooms::makeRoomTable();
-    app::Log log;
     app::CardRecord record{folder()};
-    app::IntegrationCore core{lock, *rooms, log, platform::FormatSettings::turkish(),
-                              [this] { return now; }};
+    test::CoreRig rig{&record};
+    RecordingLockLibrary& lock = rig.library;
+    std::unique_ptr<rooms::MemoryDataSet>& rooms = rig.rooms;
+    app::IntegrationCore& core = rig.core;
 };
 
 } // namespace
@@ -117,7 +104,11 @@ TEST_F(RecordedCheckinTest, EachOutcomeIsALineWithWhatWasSentAndWhatCameBack) {
                 if (call == "IssueGuestCard")
                     throw lock::LibraryFailure(kind, "signal 11");
             };
-        core.FSystemStarted = true;
+        // Started again after the case before, when that one failed.
+        rig.advance(std::chrono::minutes(1));
+        if (!core.FSystemStarted())
+            rig.apply();
+        lock.calls.clear();
         receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=" + c.room);
         Fields expected = {"2025-07-29 10:15:30", "192.168.1.20", "52000",
                            c.room.starts_with("Kat 3") ? "Kat 3; \"Kral\" Dairesi, Çatı" : c.room};
@@ -131,10 +122,20 @@ TEST_F(RecordedCheckinTest, EachOutcomeIsALineWithWhatWasSentAndWhatCameBack) {
 TEST_F(RecordedCheckinTest, DatagramsThatNeverReachARoomNameLeaveNoLine) {
     receive("CIN=31.02.2025^COUT=31.07.2025^ODA=101");
     receive("stray traffic");
-    core.FSystemStarted = false;
-    receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101");
     EXPECT_FALSE(fs::exists(july()));
     EXPECT_THAT(lock.requests, IsEmpty());
+}
+
+TEST_F(RecordedCheckinTest, ACheckinRefusedBeforeTheStartIsRecordedWithItsRoom) {
+    app::CardRecord otherRecord{folder()};
+    test::CoreRig fresh{&otherRecord};
+    fresh.receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101", "192.168.1.20");
+    fresh.receive("stray traffic");
+    EXPECT_THAT(fresh.messages(), ElementsAre("Sistem Başlatılmamış.", "Sistem Başlatılmamış."));
+    EXPECT_THAT(lines(), ElementsAre(std::vector<std::string>{"2025-07-29 10:15:30", "192.168.1.20",
+                                                              "52000", "101", "", "", "", "",
+                                                              "sistem başlatılmamış"}));
+    EXPECT_THAT(fresh.library.calls, IsEmpty());
 }
 
 TEST_F(RecordedCheckinTest, ARecordThatCannotBeWrittenIsToldOnceAndTheCardsGoOn) {

@@ -1,4 +1,5 @@
 #include "app/integration_core.h"
+#include "core_rig.h"
 #include "platform/error.h"
 #include "recording_lock_library.h"
 #include "rooms/room_table.h"
@@ -27,26 +28,20 @@ std::string bytes(const auto& buffer) {
 class CheckinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rooms->open();
-        addRoom(1, 1, 2, 12, "101");
-        addRoom(3, 4, 5, 6, "102");
+        rig.addRoom(1, 1, 2, 12, "101");
+        rig.addRoom(3, 4, 5, 6, "102");
         rooms->first();
-        core.FSystemStarted = true;
+        rig.startSystem();
     }
 
     void addRoom(std::optional<int> alan, std::optional<int> bina, std::optional<int> kat,
                  std::optional<int> oda, const std::string& name) {
-        rooms->append();
-        const std::optional<int> ids[] = {alan, bina, kat, oda};
-        for (int i = 0; i < 4; ++i)
-            if (ids[i])
-                rooms->field(i).setAsInteger(*ids[i]);
-        rooms->field("ODA_STR").setAsString(name);
-        rooms->post();
+        rig.addRoom(alan, bina, kat, oda, name);
     }
 
-    void receive(const std::string& datagram) { core.IdUDPServer1UDPRead(datagram); }
+    void receive(const std::string& datagram) { rig.receive(datagram); }
 
+    // Newest first.
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
         for (const auto& line : log.lines())
@@ -54,24 +49,23 @@ protected:
         return out;
     }
 
-    platform::DateTime now = at(2025, 7, 29, 10, 15, 30);
-    RecordingLockLibrary lock;
-    std::unique_ptr<rooms::MemoryDataSet> rooms = rooms::makeRoomTable();
-    app::Log log;
-    app::IntegrationCore core{lock, *rooms, log, platform::FormatSettings::turkish(),
-                              [this] { return now; }};
+    test::CoreRig rig;
+    platform::DateTime& now = rig.now;
+    RecordingLockLibrary& lock = rig.library;
+    std::unique_ptr<rooms::MemoryDataSet>& rooms = rig.rooms;
+    app::Log& log = rig.log;
+    app::IntegrationCore& core = rig.core;
 };
 
 } // namespace
 
-TEST_F(CheckinTest, RefusedWithOneLineWhileNotStarted) {
-    core.FSystemStarted = false;
-    receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101");
-    receive("garbage that would not convert");
-    EXPECT_THAT(messages(), ElementsAre("Sistem Başlatılmamış.", "Sistem Başlatılmamış."));
-    EXPECT_THAT(lock.calls, IsEmpty());
-    core.IssueCardForRoom("101", now, now);
-    EXPECT_THAT(lock.calls, IsEmpty());
+TEST(CheckinBeforeStartTest, RefusedWithOneLineWhileNotStarted) {
+    test::CoreRig fresh;
+    fresh.addRoom(1, 1, 2, 12, "101");
+    fresh.receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101");
+    fresh.receive("garbage that would not convert");
+    EXPECT_THAT(fresh.messages(), ElementsAre("Sistem Başlatılmamış.", "Sistem Başlatılmamış."));
+    EXPECT_THAT(fresh.library.calls, IsEmpty());
 }
 
 TEST_F(CheckinTest, CheckinBecomesOneRequestWithExactBytes) {
@@ -241,9 +235,14 @@ TEST_F(CheckinTest, LookupFailureEndsTheHandlerSilently) {
     };
     rooms->append();
     rooms->field("ODA_STR").setAsString("pending");
-    EXPECT_THROW(receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101"), platform::Error);
+    receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
     EXPECT_THAT(lock.calls, IsEmpty());
     EXPECT_THAT(log.lines(), IsEmpty());
+    EXPECT_FALSE(core.busy()) << "the next check-in is not held up by it";
+    rooms->afterPost = nullptr;
+    rooms->cancel();
+    receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard", "BeepOk"));
 }
 
 TEST_F(CheckinTest, LogLinesAreStampedAndNewestFirst) {
@@ -254,7 +253,6 @@ TEST_F(CheckinTest, LogLinesAreStampedAndNewestFirst) {
 }
 
 TEST_F(CheckinTest, LogKeepsTheNewestTenThousandLines) {
-    core.FSystemStarted = false;
     std::size_t dropped = 0;
     log.onLineAdded = [&](const std::string&, std::size_t droppedOldest) {
         dropped += droppedOldest;

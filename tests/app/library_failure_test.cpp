@@ -3,6 +3,7 @@
 
 #include "app/integration_core.h"
 #include "app/restart_schedule.h"
+#include "core_rig.h"
 #include "fake_operator.h"
 #include "recording_lock_library.h"
 #include "rooms/room_table.h"
@@ -26,37 +27,12 @@ const char* const checkin = "CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101"
 class LibraryFailureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rooms->open();
-        rooms->append();
-        rooms->field("ODA").setAsInteger(12);
-        rooms->field("ODA_STR").setAsString("101");
-        rooms->post();
-        core.attach(settings, listener);
-        core.schedule = [this](std::chrono::milliseconds delay, std::function<void()> fn) {
-            timers.push_back({now + delay, std::move(fn)});
-        };
-        core.steadyNow = [this] { return now; };
-        core.StartSystem();
-        ASSERT_TRUE(core.FSystemStarted);
-        lock.calls.clear();
-        log.clear();
+        rig.addRoom(0, 0, 0, 12, "101");
+        rig.startSystem();
     }
 
     // Lets time pass, running the timers that fall due, in order.
-    void pass(std::chrono::milliseconds time) {
-        const auto until = now + time;
-        for (;;) {
-            auto due = std::min_element(timers.begin(), timers.end(),
-                                        [](auto& a, auto& b) { return a.at < b.at; });
-            if (due == timers.end() || due->at > until)
-                break;
-            now = due->at;
-            auto fn = std::move(due->fn);
-            timers.erase(due);
-            fn();
-        }
-        now = until;
-    }
+    void pass(std::chrono::milliseconds time) { rig.advance(time); }
 
     // Throws the failure from the named call, the next `times` times it is made.
     void failIn(const std::string& call, Kind kind, std::string detail = {}, int times = 1) {
@@ -66,25 +42,14 @@ protected:
         };
     }
 
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            out.insert(out.begin(), line.substr(line.find(": ") + 2));
-        return out;
-    }
+    std::vector<std::string> messages() const { return rig.messages(); }
 
-    struct Timer {
-        app::RestartSchedule::Clock::time_point at;
-        std::function<void()> fn;
-    };
-    app::RestartSchedule::Clock::time_point now{1h};
-    std::vector<Timer> timers;
-    RecordingLockLibrary lock;
-    FakeOperator settings;
-    NullListener listener;
-    std::unique_ptr<rooms::MemoryDataSet> rooms = rooms::makeRoomTable();
-    app::Log log;
-    app::IntegrationCore core{lock, *rooms, log, platform::FormatSettings::turkish()};
+    test::CoreRig rig;
+    test::CoreRig::SteadyClock::time_point& now = rig.steadyNow;
+    RecordingLockLibrary& lock = rig.library;
+    FakeOperator& settings = rig.settings;
+    app::Log& log = rig.log;
+    app::IntegrationCore& core = rig.core;
 };
 
 } // namespace
@@ -102,23 +67,17 @@ TEST_F(LibraryFailureTest, ACardWithoutAnAnswerIsToldAndTheLockSystemStartsAgain
     };
     for (const Case& c : cases) {
         failIn("IssueGuestCard", c.kind, c.detail);
-        core.IdUDPServer1UDPRead(checkin);
-        EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard")) << "no beep from a dead library";
-        EXPECT_FALSE(core.FSystemStarted);
-        // Refused, not sent to a library that has not been started again.
-        core.IdUDPServer1UDPRead(checkin);
-        EXPECT_EQ(lock.calls.size(), 1u);
-
-        lock.calls.clear();
-        pass(0ms);
-        EXPECT_EQ(lock.calls, startCalls);
-        EXPECT_TRUE(core.FSystemStarted);
-        core.IdUDPServer1UDPRead(checkin);
-        EXPECT_THAT(lock.calls, ::testing::Contains("IssueGuestCard"));
-        EXPECT_EQ(lock.calls.back(), "BeepOk");
-        EXPECT_THAT(messages(),
-                    ElementsAre(c.line, "Sistem Başlatılmamış.",
-                                "Kilit Kütüphanesi Yeniden Başlatılıyor", "Sistem Başlatıldı."));
+        // The second arrives while the first fails: it waits for the restart, not refused.
+        rig.send(checkin);
+        rig.send(checkin);
+        rig.settle();
+        std::vector<std::string> expected{"IssueGuestCard"}; // no beep from a dead library
+        expected.insert(expected.end(), startCalls.begin(), startCalls.end());
+        expected.insert(expected.end(), {"IssueGuestCard", "BeepOk"});
+        EXPECT_EQ(lock.calls, expected);
+        EXPECT_TRUE(core.FSystemStarted());
+        EXPECT_THAT(messages(), ElementsAre(c.line, "Kilit Kütüphanesi Yeniden Başlatılıyor",
+                                            "Sistem Başlatıldı."));
         lock.calls.clear();
         log.clear();
         pass(1min); // a card served; the next failure may restart at once again
@@ -133,14 +92,13 @@ TEST_F(LibraryFailureTest, ALibraryThatDiesAtEveryStartIsStartedLessAndLessOften
         if (call == "InitializeSystem")
             throw lock::LibraryFailure(Kind::Stopped, "exit code 3");
     };
-    core.StartSystem();
+    rig.apply();
     pass(30min);
     // The first restart comes at once; then every gap doubles from ten seconds to five minutes.
     std::vector<std::chrono::seconds> gaps;
     for (std::size_t i = 1; i < starts.size() && gaps.size() < 9; ++i)
         gaps.push_back(std::chrono::duration_cast<std::chrono::seconds>(starts[i] - starts[i - 1]));
     EXPECT_THAT(gaps, ElementsAre(0s, 10s, 20s, 40s, 80s, 160s, 300s, 300s, 300s));
-    EXPECT_EQ(timers.size(), 1u) << "one restart waits at a time";
     const auto m = messages();
     ASSERT_GE(m.size(), 4u);
     EXPECT_EQ(m[0], "Kilit Kütüphanesi Durdu - exit code 3");
@@ -152,8 +110,8 @@ TEST_F(LibraryFailureTest, ALibraryThatDiesAtEveryStartIsStartedLessAndLessOften
 TEST_F(LibraryFailureTest, AStartThatCannotMakeTheLibraryReadyIsToldAsItStandsAndWaits) {
     failIn("FreeSystem", Kind::NotStarted,
            "Kilit Kütüphanesi Yüklenemedi - /x/libLevelLock.so: cannot open shared object file", 2);
-    core.StartSystem();
-    pass(0ms);
+    log.clear();
+    rig.apply();
     pass(10s);
     EXPECT_THAT(messages(),
                 ElementsAre("Kilit Kütüphanesi Yüklenemedi - /x/libLevelLock.so: cannot open "
@@ -163,17 +121,16 @@ TEST_F(LibraryFailureTest, AStartThatCannotMakeTheLibraryReadyIsToldAsItStandsAn
                             "shared object file",
                             "Kilit Kütüphanesi Yeniden Başlatılacak - Bekleme: 10 sn",
                             "Kilit Kütüphanesi Yeniden Başlatılıyor", "Sistem Başlatıldı."));
-    EXPECT_TRUE(core.FSystemStarted);
+    EXPECT_TRUE(core.FSystemStarted());
 }
 
 TEST_F(LibraryFailureTest, ApplyWhileARestartWaitsMakesItNeedless) {
     failIn("InitializeSystem", Kind::NoAnswer, "", 2);
-    core.StartSystem(); // fails; the restart at once fails too and the next waits 10 s
-    pass(0ms);
-    ASSERT_EQ(timers.size(), 1u);
+    rig.apply(); // fails; the restart at once fails too and the next waits 10 s
+    ASSERT_EQ(core.lockState(), app::LockState::WaitingToStart);
     lock.onCall = nullptr;
     lock.calls.clear();
-    core.MvBitBtn1Click();
+    rig.apply();
     EXPECT_EQ(lock.calls, startCalls);
     pass(10min);
     EXPECT_EQ(lock.calls, startCalls) << "the waiting restart did nothing";
@@ -181,19 +138,60 @@ TEST_F(LibraryFailureTest, ApplyWhileARestartWaitsMakesItNeedless) {
 
 TEST_F(LibraryFailureTest, AFailedBeepOrInterruptedCallStopsTheStartAndAnInterruptTellsNothing) {
     failIn("BeepOk", Kind::NoAnswer);
-    core.StartSystem();
-    EXPECT_FALSE(core.FSystemStarted);
-    EXPECT_THAT(messages(), ElementsAre("Kilit Kütüphanesi Yanıt Vermedi"));
-
-    log.clear();
-    pass(0ms);
-    ASSERT_TRUE(core.FSystemStarted);
+    rig.apply();
+    // The start ends at the beep that did not come back; the restart at once succeeds.
+    EXPECT_THAT(messages(),
+                ElementsAre("Kilit Kütüphanesi Yanıt Vermedi",
+                            "Kilit Kütüphanesi Yeniden Başlatılıyor", "Sistem Başlatıldı."));
+    ASSERT_TRUE(core.FSystemStarted());
     failIn("IssueGuestCard", Kind::Interrupted);
     log.clear();
-    core.IdUDPServer1UDPRead(checkin);
-    EXPECT_FALSE(core.FSystemStarted);
+    lock.calls.clear();
+    rig.receive(checkin);
+    EXPECT_FALSE(core.FSystemStarted());
     EXPECT_THAT(log.lines(), IsEmpty()) << "the program is ending";
-    EXPECT_THAT(timers, IsEmpty());
+    pass(10min);
+    EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard")) << "nothing is started again";
+}
+
+TEST_F(LibraryFailureTest, CheckinsWaitForARestartAndGetTheirCardsOnceItSucceeds) {
+    // The card fails, the restart at once fails too: the next waits ten seconds.
+    lock.onCall = [failures = 2](const std::string& call) mutable {
+        if ((call == "IssueGuestCard" || call == "InitializeSystem") && failures-- > 0)
+            throw lock::LibraryFailure(Kind::Stopped, "exit code 3");
+    };
+    rig.receive(checkin);
+    ASSERT_EQ(core.lockState(), app::LockState::WaitingToStart);
+    lock.calls.clear();
+    log.clear();
+    for (int i = 0; i < 5; ++i) {
+        rig.send(checkin);
+        pass(1s);
+    }
+    EXPECT_THAT(lock.calls, IsEmpty()) << "they wait, in order";
+    EXPECT_THAT(log.lines(), IsEmpty()) << "none is refused";
+    pass(10s);
+    std::vector<std::string> expected = startCalls;
+    for (int i = 0; i < 5; ++i)
+        expected.insert(expected.end(), {"IssueGuestCard", "BeepOk"});
+    EXPECT_EQ(lock.calls, expected);
+}
+
+TEST_F(LibraryFailureTest, ACheckinThatWaitedAMinuteForAStartIsRefused) {
+    // A library that fails at every start: the wait grows past a minute.
+    lock.onCall = [](const std::string& call) {
+        if (call == "InitializeSystem")
+            throw lock::LibraryFailure(Kind::Stopped, "exit code 3");
+    };
+    rig.apply();
+    pass(5s);
+    log.clear();
+    rig.send(checkin);
+    pass(59s);
+    EXPECT_THAT(messages(), ::testing::Not(::testing::Contains("Sistem Başlatılmamış.")));
+    pass(2s);
+    EXPECT_THAT(messages(), ::testing::Contains("Sistem Başlatılmamış."));
+    EXPECT_EQ(std::count(lock.calls.begin(), lock.calls.end(), "IssueGuestCard"), 0);
 }
 
 TEST(RestartSchedule, AtOnceAfterServiceOtherwiseTenSecondsSinceTheLastStartAndDoubling) {

@@ -1,4 +1,5 @@
 #include "app/integration_core.h"
+#include "core_rig.h"
 #include "fake_operator.h"
 #include "platform/error.h"
 #include "recording_lock_library.h"
@@ -15,46 +16,16 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// Shares the lock's call list, so that the order of listener and lock steps shows.
-struct FakeListener : app::Listener {
-    explicit FakeListener(std::vector<std::string>& calls) : calls(calls) {}
-    void setDefaultPort(std::int32_t port) override {
-        calls.push_back("DefaultPort " + std::to_string(port));
-        defaultPort = port;
-    }
-    void setActive(bool value) override {
-        if (value && !failure.empty())
-            throw platform::Error(failure);
-        if (value != active)
-            calls.push_back(value ? "Activate" : "Deactivate");
-        active = value;
-    }
-    std::vector<std::string>& calls;
-    std::int32_t defaultPort = 0;
-    bool active = false;
-    std::string failure;
-};
-
 class StartSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        rooms->open();
-        core.attach(settings, listener);
-    }
+    std::vector<std::string> messages() const { return rig.messages(); }
 
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            out.insert(out.begin(), line.substr(line.find(": ") + 2));
-        return out; // oldest first, as they happened
-    }
-
-    RecordingLockLibrary lock;
-    FakeOperator settings;
-    FakeListener listener{lock.calls};
-    std::unique_ptr<rooms::MemoryDataSet> rooms = rooms::makeRoomTable();
-    app::Log log;
-    app::IntegrationCore core{lock, *rooms, log, platform::FormatSettings::turkish()};
+    test::CoreRig rig;
+    RecordingLockLibrary& lock = rig.library;
+    FakeOperator& settings = rig.settings;
+    test::CoreRig::Listener& listener = rig.listener;
+    app::Log& log = rig.log;
+    app::IntegrationCore& core = rig.core;
 };
 
 const char* const authCall = "SetAuthCode ABCDEFGHIJKLMNOP 1 2 3 4 5 6 7 0 0 0 0 0 0 0";
@@ -62,19 +33,19 @@ const char* const authCall = "SetAuthCode ABCDEFGHIJKLMNOP 1 2 3 4 5 6 7 0 0 0 0
 } // namespace
 
 TEST_F(StartSystemTest, SuccessfulStartInOrder) {
-    core.StartSystem();
+    rig.apply();
     EXPECT_THAT(lock.calls, ElementsAre("DefaultPort 4040", "Activate", "FreeSystem",
                                         "InitializeSystem 5", authCall, "BeepOk"));
-    EXPECT_TRUE(core.FSystemStarted);
+    EXPECT_TRUE(core.FSystemStarted());
     EXPECT_THAT(messages(), ElementsAre("Sistem Başlatıldı."));
 }
 
 TEST_F(StartSystemTest, CardTypeCodeIsIndexPlusFour) {
     for (int index = -1; index <= 5; ++index) {
         lock.calls.clear();
-        listener.active = false;
+        listener.isActive = false;
         settings.cardType = index;
-        core.StartSystem();
+        rig.apply();
         EXPECT_EQ(lock.calls[3], "InitializeSystem " + std::to_string(index < 0 ? 3 : index + 4));
     }
 }
@@ -90,11 +61,11 @@ TEST_F(StartSystemTest, AuthCodeMustBeSixteenCharactersInAll) {
     };
     for (const auto& c : cases) {
         lock.calls.clear();
-        listener.active = false;
+        listener.isActive = false;
         log.clear();
         settings.code = c.parts;
-        core.StartSystem();
-        EXPECT_EQ(core.FSystemStarted, c.ok);
+        rig.apply();
+        EXPECT_EQ(core.FSystemStarted(), c.ok);
         if (c.ok) {
             EXPECT_EQ(lock.calls.back(), "BeepOk");
         } else {
@@ -107,32 +78,33 @@ TEST_F(StartSystemTest, AuthCodeMustBeSixteenCharactersInAll) {
 
 TEST_F(StartSystemTest, LibraryRefusals) {
     lock.initializeResult = -2;
-    core.StartSystem();
+    rig.apply();
     EXPECT_THAT(messages(), ElementsAre("Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: -2"));
     EXPECT_EQ(lock.calls.back(), "BeepFailure");
-    EXPECT_FALSE(core.FSystemStarted);
+    EXPECT_FALSE(core.FSystemStarted());
 
     lock.initializeResult = 0;
     lock.authCodeResult = 9;
     log.clear();
     lock.calls.clear();
-    core.StartSystem();
+    rig.apply();
     EXPECT_THAT(messages(), ElementsAre("Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: 9"));
-    EXPECT_THAT(lock.calls, ElementsAre("Deactivate", "DefaultPort 4040", "Activate", "FreeSystem",
-                                        "InitializeSystem 5", authCall, "BeepFailure"));
-    EXPECT_FALSE(core.FSystemStarted);
-    EXPECT_TRUE(listener.active) << "the port stays open when the lock steps fail";
+    EXPECT_THAT(lock.calls,
+                ElementsAre("FreeSystem", "InitializeSystem 5", authCall, "BeepFailure"))
+        << "the same port stays open";
+    EXPECT_FALSE(core.FSystemStarted());
+    EXPECT_TRUE(listener.isActive) << "the port stays open when the lock steps fail";
 }
 
 TEST_F(StartSystemTest, PortFailureIsLoggedAndTheLockStepsGoOn) {
     listener.failure = "Could not bind socket. Address and port are already in use.";
-    core.StartSystem();
+    rig.apply();
     EXPECT_THAT(messages(), ElementsAre("Haberleşme Portu Açılırken Bir Hata Meydana Geldi - "
                                         "Could not bind socket. Address and port are already in "
                                         "use.",
                                         "Sistem Başlatıldı."));
-    EXPECT_TRUE(core.FSystemStarted);
-    EXPECT_FALSE(listener.active);
+    EXPECT_TRUE(core.FSystemStarted());
+    EXPECT_FALSE(listener.isActive);
 }
 
 TEST_F(StartSystemTest, PortValueIsRoundedAndHeldInRange) {
@@ -143,41 +115,72 @@ TEST_F(StartSystemTest, PortValueIsRoundedAndHeldInRange) {
     for (const auto& [value, port] : cases)
         EXPECT_EQ(app::portFromValue(value), port) << value;
     settings.portValue = 0;
-    core.StartSystem();
-    EXPECT_EQ(listener.defaultPort, 0) << "Apply with port 0 lets the system choose";
+    rig.apply();
+    EXPECT_EQ(listener.port, 0) << "Apply with port 0 lets the system choose";
 }
 
 TEST_F(StartSystemTest, ApplyTwiceFreesBeforeEachInitialize) {
-    core.StartSystem();
+    rig.apply();
     lock.calls.clear();
     settings.portValue = 5050;
-    core.MvBitBtn1Click();
+    rig.apply();
     EXPECT_THAT(lock.calls, ElementsAre("Deactivate", "DefaultPort 5050", "Activate", "FreeSystem",
                                         "InitializeSystem 5", authCall, "BeepOk"));
 }
 
-TEST_F(StartSystemTest, DatagramDuringThePumpIsRefusedAndAFailedRestartStaysStopped) {
-    core.StartSystem();
-    settings.code[3] = "MNO";
-    core.pump = [&] { core.IdUDPServer1UDPRead("CIN=29.07.2025^COUT=30.07.2025^ODA=101"); };
+TEST_F(StartSystemTest, ApplyWithTheSamePortKeepsTheSocketAndWhatWaitsInIt) {
+    rig.apply();
+    rig.addRoom(0, 0, 0, 12, "101");
+    lock.calls.clear();
     log.clear();
-    core.StartSystem();
-    EXPECT_THAT(messages(), ElementsAre("Sistem Başlatılmamış.", "Hatalı Kayıt Kodu"));
-    EXPECT_FALSE(core.FSystemStarted);
+    // Check-ins that arrive during the start wait for it, and get their cards after it.
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.settle();
+    EXPECT_THAT(lock.calls, ElementsAre("FreeSystem", "InitializeSystem 5", authCall, "BeepOk",
+                                        "IssueGuestCard", "BeepOk", "IssueGuestCard", "BeepOk"));
+    EXPECT_THAT(messages(), ElementsAre("Sistem Başlatıldı."));
 }
 
-TEST_F(StartSystemTest, NestedApplyRunsToItsEndBeforeTheOuterGoesOn) {
-    int depth = 0;
-    core.pump = [&] {
-        if (depth++ == 0)
-            core.MvBitBtn1Click();
-    };
-    core.StartSystem();
-    EXPECT_THAT(lock.calls,
-                ElementsAre("DefaultPort 4040", "Activate", "FreeSystem", "InitializeSystem 5",
-                            "Deactivate", "DefaultPort 4040", "Activate", "FreeSystem",
-                            "InitializeSystem 5", authCall, "BeepOk", authCall, "BeepOk"));
-    EXPECT_THAT(messages(), ElementsAre("Sistem Başlatıldı.", "Sistem Başlatıldı."));
+TEST_F(StartSystemTest, CheckinsDuringAStartThatFailsAreRefusedWhenItEnds) {
+    rig.apply();
+    rig.addRoom(0, 0, 0, 12, "101");
+    settings.code[3] = "MNO";
+    log.clear();
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.settle();
+    EXPECT_THAT(messages(), ElementsAre("Hatalı Kayıt Kodu", "Sistem Başlatılmamış."));
+    EXPECT_FALSE(core.FSystemStarted());
+}
+
+TEST_F(StartSystemTest, ApplyDuringAStartBeginsAnotherOnceItHasEnded) {
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    rig.settle();
+    EXPECT_THAT(lock.calls, ElementsAre("DefaultPort 4040", "Activate", "FreeSystem",
+                                        "InitializeSystem 5", authCall, "BeepOk"));
+    lock.calls.clear();
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    rig.settle();
+    EXPECT_THAT(lock.calls, ElementsAre("FreeSystem", "InitializeSystem 5", authCall, "BeepOk",
+                                        "FreeSystem", "InitializeSystem 5", authCall, "BeepOk"))
+        << "the second runs after the first, never inside it";
+}
+
+TEST_F(StartSystemTest, ApplyDuringACardWaitsForTheCheckinInHand) {
+    rig.apply();
+    rig.addRoom(0, 0, 0, 12, "101");
+    lock.calls.clear();
+    rig.libraryHangs = true;
+    rig.receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    EXPECT_TRUE(core.busy());
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+    rig.libraryHangs = false;
+    rig.settle();
+    EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard", "BeepOk", "FreeSystem",
+                                        "InitializeSystem 5", authCall, "BeepOk"));
 }
 
 TEST_F(StartSystemTest, DeferredStartNeedsACodeAndAPositivePort) {
@@ -198,39 +201,74 @@ TEST_F(StartSystemTest, DeferredStartNeedsACodeAndAPositivePort) {
         lock.calls.clear();
         settings.code = c.code;
         settings.portValue = c.port;
-        int pumped = 0;
-        core.pump = [&] { ++pumped; };
+        rig.order.clear();
         core.WMDeferredStart();
+        rig.settle();
         EXPECT_EQ(!lock.calls.empty(), c.starts) << c.port;
-        EXPECT_GE(pumped, 1);
+        EXPECT_THAT(rig.order, ElementsAre("events"));
     }
 }
 
 TEST_F(StartSystemTest, DeferredStartHidesTheWindowWhenAsked) {
-    std::vector<std::string> order;
-    core.pump = [&] { order.push_back("pump"); };
-    core.hideWindow = [&] { order.push_back("hide"); };
     settings.code = {"", "", "", ""};
     core.WMDeferredStart();
     settings.hide = true;
     core.WMDeferredStart();
-    EXPECT_THAT(order, ElementsAre("pump", "pump", "hide"));
+    EXPECT_THAT(rig.order, ElementsAre("events", "events", "hide"));
+    // With a start, hidden once it has ended: its outcome is the newest line when shown.
+    rig.order.clear();
+    settings.code = {"ABCD", "EFGH", "IJKL", "MNOP"};
+    core.WMDeferredStart();
+    EXPECT_THAT(rig.order, IsEmpty());
+    rig.settle();
+    EXPECT_THAT(rig.order, ElementsAre("events", "hide"));
+    EXPECT_TRUE(core.FSystemStarted());
 }
 
 TEST_F(StartSystemTest, CloseOnlyDeactivatesTheListener) {
-    core.StartSystem();
+    rig.apply();
     lock.calls.clear();
     core.FormClose();
     EXPECT_THAT(lock.calls, ElementsAre("Deactivate"));
 }
 
+TEST_F(StartSystemTest, CloseHandsWhatWasReceivedToTheLibraryFirst) {
+    rig.apply();
+    rig.addRoom(0, 0, 0, 12, "101");
+    lock.calls.clear();
+    rig.libraryHangs = true;
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.settle();
+    ASSERT_TRUE(core.busy());
+    core.FormClose();
+    // The card in hand is answered only now that nothing else can come.
+    EXPECT_THAT(lock.calls,
+                ElementsAre("Deactivate", "IssueGuestCard", "BeepOk", "IssueGuestCard", "BeepOk"));
+}
+
+TEST_F(StartSystemTest, AnInterruptedCloseEndsTheCallInHandAndTellsEachCheckin) {
+    rig.apply();
+    rig.addRoom(0, 0, 0, 12, "101");
+    lock.calls.clear();
+    log.clear();
+    rig.libraryHangs = true;
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.settle();
+    core.interruptLibrary();
+    core.FormClose();
+    EXPECT_THAT(lock.calls, ElementsAre("Deactivate")) << "no call reached the library";
+    EXPECT_THAT(messages(), ElementsAre("Sistem Başlatılmamış."));
+}
+
 TEST_F(StartSystemTest, RoomFileIsSavedOnlyOnceLoaded) {
     int saves = 0;
-    core.saveRooms = [&] { ++saves; };
     core.OdaTanim_RxAfterPost();
     core.OdaTanim_RxAfterDelete();
-    EXPECT_EQ(saves, 0);
-    core.FRoomsLoaded = true;
+    EXPECT_FALSE(core.FRoomsLoaded());
+    core.roomsLoaded([&] { ++saves; });
+    EXPECT_TRUE(core.FRoomsLoaded());
     core.OdaTanim_RxAfterPost();
     core.OdaTanim_RxAfterDelete();
     EXPECT_EQ(saves, 2);

@@ -98,20 +98,13 @@ TEST_F(StandinJournal, ResultsComeFromTheEnvironment) {
                               "0000000000000000000000 00000000000000 0 -> -7");
 }
 
-TEST_F(StandinJournal, CheckinThroughTheCoreReachesTheLibrary) {
-    auto rooms = rooms::makeRoomTable();
-    rooms->open();
-    rooms->append();
-    rooms->field("ALAN").setAsInteger(1);
-    rooms->field("BINA").setAsInteger(1);
-    rooms->field("KAT").setAsInteger(2);
-    rooms->field("ODA").setAsInteger(12);
-    rooms->field("ODA_STR").setAsString("101");
-    rooms->post();
-    app::Log log;
-    app::IntegrationCore core(library, *rooms, log, platform::FormatSettings::turkish());
-    core.FSystemStarted = true;
-    core.IdUDPServer1UDPRead("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101");
+TEST_F(StandinJournal, ARequestAsTheCoreBuildsItReachesTheLibraryByteForByte) {
+    platform::DateTime checkIn, checkOut;
+    ASSERT_TRUE(platform::DateTime::tryFromFields({2025, 7, 29, 14, 0, 0, 0}, checkIn));
+    ASSERT_TRUE(platform::DateTime::tryFromFields({2025, 7, 31, 12, 0, 0, 0}, checkOut));
+    auto request = app::makeGuestCardRequest({1, 1, 2, 12}, checkIn, checkOut);
+    EXPECT_EQ(library.issueGuestCard(request), 0);
+    library.beepOk();
     EXPECT_THAT(lines(), ElementsAre("LV4_IssueGuestCard 0101020c 0000000000000000 0000 000000 "
                                      "323032353037323931343030 323032353037333131323030 "
                                      "0100000000001000000000 00000000000000 0 -> 0",

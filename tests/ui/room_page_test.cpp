@@ -115,6 +115,7 @@ protected:
         window->EditZorvakilt_EMD_R4->setText(QStringLiteral("MNOP"));
         window->CurrencyEditUDP->setValue(0);
         QTest::mouseClick(window->sBitBtn1, Qt::LeftButton);
+        WindowTest::settle();
         ASSERT_TRUE(window->listener().Active());
         ASSERT_EQ(lock.calls.back(), "BeepOk");
     }
@@ -134,9 +135,12 @@ protected:
         ::close(fd);
         const std::size_t before = lock.calls.size();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline &&
-               !(lock.calls.size() > before && lock.calls.back().rfind("Beep", 0) == 0))
-            QTest::qWait(5);
+        // The check-in is handed to the core first; then it is in hand until its beep is
+        // answered.
+        while (std::chrono::steady_clock::now() < deadline && !window->core().busy() &&
+               lock.calls.size() == before)
+            QTest::qWait(2);
+        WindowTest::settle();
         ASSERT_GT(lock.calls.size(), before) << "the datagram was not handled";
     }
 };

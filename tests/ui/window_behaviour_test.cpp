@@ -153,6 +153,7 @@ TEST_F(WindowTest, ApplyStartsWithWhatIsTypedNow) {
     QTest::keyClicks(find<QLineEdit>("EditZorvakilt_EMD_R3"), QStringLiteral("IJKLMNOP"));
     window->CurrencyEditUDP->setValue(0);
     QTest::mouseClick(find<QPushButton>("sBitBtn1"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(lock.calls.back(), "BeepOk");
     EXPECT_TRUE(window->listener().Active()) << "port 0 lets the system choose";
     EXPECT_EQ(window->MemoLog->lines().size(), 1);
@@ -160,6 +161,7 @@ TEST_F(WindowTest, ApplyStartsWithWhatIsTypedNow) {
 
     r1->setText(QStringLiteral("ABC"));
     QTest::mouseClick(find<QPushButton>("sBitBtn1"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(logMessages().back(), QStringLiteral("Hatalı Kayıt Kodu"));
     EXPECT_TRUE(window->MemoLog->lines().front().endsWith(QStringLiteral("Hatalı Kayıt Kodu")))
         << "newest line on top";
@@ -292,20 +294,22 @@ TEST_F(WindowTest, RoomsLoadAtStartAndEveryPostRewritesTheFile) {
 TEST_F(WindowTest, ARoomFileThatCannotBeReadHoldsUpNoStartAndEveryEditIsRefused) {
     std::filesystem::create_directories(dataDir + "Odalar.ini");
     writeFile("AnaF_JvFormStorage1.ini", settingsWith(std::to_string(freePort())));
-    std::size_t callsAtTheBox = 0;
+    bool startedWhileTheBoxWasOpen = false;
     zorva::ui::setErrorBoxHook([&](const QString& text) {
         errorBoxes << text;
-        callsAtTheBox = lock.calls.size();
+        // A box runs the event loop while it waits for the operator, as this does.
+        settle();
+        startedWhileTheBoxWasOpen = window->core().FSystemStarted();
     });
     start();
     const QString reason = QStringLiteral("Cannot open file \"") + QString::fromStdString(dataDir) +
                            QStringLiteral("Odalar.ini\". Is a directory");
     ASSERT_EQ(errorBoxes, QStringList{reason + QStringLiteral(".")});
-    EXPECT_EQ(callsAtTheBox, 4u) << "the box comes after the lock system has started";
-    EXPECT_TRUE(window->core().FSystemStarted);
+    EXPECT_TRUE(startedWhileTheBoxWasOpen) << "the box holds up no start";
+    EXPECT_TRUE(window->core().FSystemStarted());
     EXPECT_EQ(logMessages(), (QStringList{QStringLiteral("Oda Dosyası Okunamadı - ") + reason,
                                           QStringLiteral("Sistem Başlatıldı.")}));
-    EXPECT_FALSE(window->core().FRoomsLoaded);
+    EXPECT_FALSE(window->core().FRoomsLoaded());
 
     // Nothing the operator does to the table can look saved when it cannot be.
     auto& table = window->rooms();
@@ -363,6 +367,7 @@ TEST_F(WindowTest, AllowedSendersAreRefusedWhereTypedNeverHalfAppliedAndKept) {
     edit->setText(QStringLiteral("10.0.0.1 192.168.1.0/24"));
     EXPECT_TRUE(told->text().isEmpty());
     window->sBitBtn1->click();
+    settle();
     EXPECT_FALSE(lock.calls.empty());
     window->close();
     EXPECT_NE(readFile("AnaF_JvFormStorage1.ini")

@@ -2,6 +2,7 @@
 
 #include "platform/executable_path.h"
 #include "tests/app/recording_lock_library.h"
+#include "tests/support/temp_directory.h"
 #include "ui/error_box.h"
 #include "ui/ta_naf.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,7 +31,8 @@ QT_END_NAMESPACE
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base = zorva::platform::executableDirectory() + "Data/";
+        // A folder of its own for each test, so that the suite can run its tests side by side.
+        base = (scratch.path() / "Data").string() + "/";
         dataDir = base + "Ini/";
         std::filesystem::remove_all(base);
         zorva::ui::setErrorBoxHook([this](const QString& text) { errorBoxes << text; });
@@ -48,10 +51,22 @@ protected:
     // the event loop, which handles the deferred start.
     void start(bool show = true) {
         window = std::make_unique<zorva::ui::TAnaF>(
-            lock, zorva::platform::FormatSettings::turkish(), [this] { return now; });
+            lock, zorva::platform::FormatSettings::turkish(), [this] { return now; },
+            zorva::app::DataPaths::under(base));
         if (show)
             window->show();
         QCoreApplication::processEvents();
+        settle();
+    }
+
+    // Lets the event loop run until the bridge has nothing in hand: the library's calls answer
+    // from a thread of their own.
+    void settle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+            QTest::qWait(2);
+        while ((window->core().busy() || window->listener().waitingDatagrams() > 0) &&
+               std::chrono::steady_clock::now() < deadline);
     }
 
     void writeFile(const std::string& name, const std::string& bytes) {
@@ -89,6 +104,7 @@ protected:
         return v;
     }();
     RecordingLockLibrary lock;
+    zorva::testing::TempDirectory scratch;
     std::string base;
     std::string dataDir;
     QStringList errorBoxes;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string_view>
+
+// Every line the bridge writes to the operator's log, and the texts of its boxes, in one place,
+// so that they read as the catalogue an operator or a translator would look for. The texts are
+// UTF-8; a text that ends in " - " or ": " is followed by a detail.
+namespace zorva::app::messages {
+
+// The lock system
+inline constexpr std::string_view started = "Sistem Başlatıldı.";
+inline constexpr std::string_view notStarted = "Sistem Başlatılmamış.";
+inline constexpr std::string_view refused = "Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: ";
+inline constexpr std::string_view badAuthCode = "Hatalı Kayıt Kodu";
+inline constexpr std::string_view portFailed =
+    "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - ";
+
+// A check-in
+inline constexpr std::string_view undefinedRoom = "Tanımsız Oda - Oda Adı: ";
+inline constexpr std::string_view badRoomDefinition = "Hatalı Oda Tanımı - Oda Adı: ";
+inline constexpr std::string_view badDate = "Hatalı Tarih - ";
+
+// The listener and its senders
+inline constexpr std::string_view queueFull = "Alım Kuyruğu Doldu - Kaybolan Paket Sayısı: ";
+inline constexpr std::string_view senderNotAllowed = "İzinsiz Gönderen - ";
+inline constexpr std::string_view badSenderList =
+    "İzinli Gönderenler Okunamadı, Hiçbir Gönderen Alınmıyor - ";
+
+// The encoder's library
+inline constexpr std::string_view libraryNoAnswer = "Kilit Kütüphanesi Yanıt Vermedi";
+inline constexpr std::string_view libraryStopped = "Kilit Kütüphanesi Durdu - ";
+inline constexpr std::string_view libraryRestarting = "Kilit Kütüphanesi Yeniden Başlatılıyor";
+inline constexpr std::string_view libraryRestartLater =
+    "Kilit Kütüphanesi Yeniden Başlatılacak - Bekleme: ";
+
+// The card record
+inline constexpr std::string_view recordFailed = "Kart Kaydı Yazılamadı - ";
+inline constexpr std::string_view recordWritten = "Kart Kaydı Yeniden Yazılıyor";
+inline constexpr std::string_view recordFolderNotOpened = "Kart Kayıtları Klasörü Açılamadı (";
+
+// The room file
+inline constexpr std::string_view roomFileUnreadable = "Oda Dosyası Okunamadı - ";
+inline constexpr std::string_view roomEditRefused =
+    "Oda Dosyası Okunamadığı İçin Oda Değişikliği Kaydedilemez - ";
+
+} // namespace zorva::app::messages
