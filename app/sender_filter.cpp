@@ -3,6 +3,7 @@
 #include "app/log.h"
 
 #include <charconv>
+#include <string>
 
 namespace zorva::app {
 
@@ -41,7 +42,15 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
 }
 
 std::optional<SenderFilter> SenderFilter::parse(std::string_view text, std::string& error) {
+    if (text.size() >= longestKept) {
+        error = "a list of " + std::to_string(longestKept) +
+                " characters or more may be cut short in the settings file";
+        return std::nullopt;
+    }
+    // A stored list is ANSI text of any length; the messages go to the log and a box.
+    const auto quoted = [](std::string_view part) { return "'" + loggedText(part) + "'"; };
     SenderFilter filter;
+    const std::string_view whole = text;
     while (!text.empty()) {
         std::size_t start = 0;
         while (start < text.size() && separates(text[start]))
@@ -58,13 +67,21 @@ std::optional<SenderFilter> SenderFilter::parse(std::string_view text, std::stri
         const auto prefix = slash == std::string_view::npos ? std::optional<std::uint32_t>(32)
                                                             : number(item.substr(slash + 1), 32);
         if (!address || !prefix) {
-            // A stored list is ANSI text of any length; the message goes to the log and a box.
-            error = "'" + loggedText(item) + "' is not an IPv4 address or range";
+            error = quoted(item) + " is not an IPv4 address or range";
+            return std::nullopt;
+        }
+        // Everybody is let in by the empty list alone, which nobody takes for a limit.
+        if (*prefix == 0) {
+            error = quoted(item) + " is every address: leave the list empty to take every sender";
             return std::nullopt;
         }
         // A range written with its host bits set means the network it lies in.
-        const std::uint32_t mask = *prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - *prefix);
+        const std::uint32_t mask = ~std::uint32_t{0} << (32 - *prefix);
         filter.m_ranges.push_back({*address & mask, mask});
+    }
+    if (filter.m_ranges.empty() && !whole.empty()) {
+        error = quoted(whole) + " names no address: leave the list empty to take every sender";
+        return std::nullopt;
     }
     filter.m_everyone = filter.m_ranges.empty();
     return filter;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ini_file.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,13 +12,20 @@
 namespace zorva::app {
 
 // The senders whose check-ins the bridge takes: IPv4 addresses and ranges in CIDR form
-// ("192.168.1.20, 192.168.1.0/24"), separated by commas or blanks. Empty takes every sender.
+// ("192.168.1.20, 192.168.1.0/24"), separated by commas or blanks. Empty takes every sender;
+// nothing else does.
 class SenderFilter {
 public:
+    // The settings file gives back no more than this many characters of a value, so a stored
+    // list this long may have lost its end, and with it the end of a range ("127.0.0.0/30"
+    // read as "127.0.0.0/3"). Such a list is refused, and the edit takes no more.
+    static constexpr std::size_t longestKept = platform::IniFile::maxValueLength;
+
     SenderFilter() = default;
 
-    // The filter the text gives, or nothing, with the part that is no address or range in
-    // error: "'192.168.1.300' is not an IPv4 address or range".
+    // The filter the text gives, or nothing, with why in error: the part that is no address or
+    // range ("'192.168.1.300' is not an IPv4 address or range"), a range of every address, a
+    // list of separators alone, or a list of longestKept characters or more.
     static std::optional<SenderFilter> parse(std::string_view text, std::string& error);
     // A filter that takes nobody, for a list that could not be read.
     static SenderFilter nobody();

@@ -79,24 +79,29 @@ void checkRecordLine(std::string_view roomName) {
 void checkSenderList(std::string_view text) {
     std::string error;
     const auto filter = app::SenderFilter::parse(text, error);
+    const bool mayBeCut = text.size() >= app::SenderFilter::longestKept;
     if (!filter) {
-        if (error.empty() || error.front() != '\'')
-            fail("a refused list does not name its bad part");
+        if (mayBeCut ? error.find("may be cut short") == std::string::npos
+                     : error.empty() || error.front() != '\'')
+            fail("a refused list does not name its bad part, or why it may be cut short");
         return;
     }
+    if (mayBeCut)
+        fail("a list the settings file may have cut short is taken");
     // Every plain address of an accepted list is let in.
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = text.find_first_of(", \t", at);
-        const std::string_view part = text.substr(at, end == std::string_view::npos ? end : end - at);
+        const std::string_view part =
+            text.substr(at, end == std::string_view::npos ? end : end - at);
         if (!part.empty() && app::parseIpv4(part) && !filter->allows(part))
             fail("an address of the list is refused");
         if (end == std::string_view::npos)
             break;
         at = end + 1;
     }
-    if (filter->everyone() != (text.find_first_not_of(", \t") == std::string_view::npos))
-        fail("only a list without entries takes everyone");
+    if (filter->everyone() != text.empty())
+        fail("only the empty list takes everyone");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The window's controls: names, captions, places, sizes and tab order as the form gives them.
 
+#include "app/sender_filter.h"
 #include "ui/button_images.h"
 #include "ui/data_set_model.h"
 #include "ui/db_navigator.h"
@@ -231,6 +232,10 @@ void TAnaF::buildGeneralPage() {
     // Only what an address list is made of can be typed at all.
     EditIzinliGonderenler->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9./, \t]*")), EditIzinliGonderenler));
+    // As much as the settings file gives back: a stored list shows as it was read, and one that
+    // long is refused as maybe cut short (a shorter edit would cut it once more, and what was
+    // left might pass); nothing longer can be typed.
+    EditIzinliGonderenler->setMaxLength(static_cast<int>(app::SenderFilter::longestKept));
     sLabelIzinliGonderenlerHata =
         place(new QLabel(page), "sLabelIzinliGonderenlerHata", 144, 153, 540, 16);
     sLabelIzinliGonderenlerHata->setFont(windowFont(false));

@@ -378,6 +378,36 @@ TEST_F(WindowTest, AllowedSendersAreRefusedWhereTypedNeverHalfAppliedAndKept) {
               QStringLiteral("10.0.0.1 192.168.1.0/24"));
 }
 
+// The settings file gives back 2,047 characters of a value; a list stored longer lost its end,
+// here turning the range 127.0.0.0/30 into 127.0.0.0/3. The edit shows what was read, and the
+// list lets nobody in rather than the wider range.
+TEST_F(WindowTest, AStoredListThatMayHaveBeenCutShortIsShownAsReadAndRefused) {
+    std::string list;
+    while (list.size() < 2036)
+        list += "127.0.0.1, ";
+    list.resize(2036, ' ');
+    list += "127.0.0.0/30";
+    writeFile("AnaF_JvFormStorage1.ini", settingsWith(std::to_string(freePort())) +
+                                             "EditIzinliGonderenler_Text=" + list + "\r\n");
+    start();
+    auto* edit = find<QLineEdit>("EditIzinliGonderenler");
+    ASSERT_TRUE(edit);
+    const QString mayBeCut =
+        QStringLiteral("a list of 2047 characters or more may be cut short in the settings file");
+    EXPECT_EQ(edit->text().toStdString(), list.substr(0, 2047));
+    EXPECT_EQ(find<QLabel>("sLabelIzinliGonderenlerHata")->text(), mayBeCut);
+    EXPECT_TRUE(logMessages().contains(
+        QStringLiteral("İzinli Gönderenler Okunamadı, Hiçbir Gönderen Alınmıyor - ") + mayBeCut))
+        << logMessages().join(QLatin1Char('\n')).toStdString();
+
+    // Typing stops where the settings file would.
+    edit->setText(QString::fromStdString(list.substr(0, 2046)));
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    EXPECT_EQ(edit->text().size(), 2047);
+}
+
 // Stands in for the desktop's file manager.
 class FolderOpener : public QObject {
     Q_OBJECT
