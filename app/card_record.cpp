@@ -40,13 +40,39 @@ std::string field(std::string_view text) {
     return out;
 }
 
+// A control character is invisible in a spreadsheet's cell, or breaks it into lines that look
+// like the next card's; each is written as "\x" and the two hexadecimal digits of the byte
+// received, and a backslash as two, so that what was sent can be read back exactly. Those are
+// the C0 controls, DEL, and the bytes that Windows-1254 leaves unassigned (0x81, 0x8D...),
+// which come out of the conversion as the C1 controls of the same number (UTF-8 C2 80 to C2 9F).
+std::string visibleControls(std::string_view utf8) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned code = byte(i);
+        if (code == 0xC2 && i + 1 < utf8.size() && byte(i + 1) >= 0x80 && byte(i + 1) < 0xA0) {
+            code = byte(++i);
+        } else if (code >= 0x20 && code != 0x7F) {
+            out += utf8[i];
+            if (utf8[i] == '\\')
+                out += '\\';
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", code);
+        out += escape;
+    }
+    return out;
+}
+
 // Any sender on the network chooses the room name, and a spreadsheet takes a cell that begins
 // with one of these for a formula (which can open links or start programs); the apostrophe
-// before it keeps it text.
+// before it keeps it text. A tab or a line break, which some take for one too, is written as
+// its escape by then.
 std::string roomNameText(std::string_view ansi) {
-    std::string utf8 = loggedText(ansi);
-    if (!utf8.empty() &&
-        std::string_view("=+-@\t\r\n").find(utf8.front()) != std::string_view::npos)
+    std::string utf8 = visibleControls(loggedText(ansi));
+    if (!utf8.empty() && std::string_view("=+-@").find(utf8.front()) != std::string_view::npos)
         utf8.insert(utf8.begin(), '\'');
     return utf8;
 }

@@ -33,7 +33,8 @@ struct CardRecordEntry {
 //
 // The files are what a spreadsheet opens by a double click under Turkish regional settings:
 // UTF-8 with a byte order mark, ';' between fields, CR LF line ends, one header line, fields
-// quoted as RFC 4180 quotes them.
+// quoted as RFC 4180 quotes them. A room name's control characters are written as "\x" and
+// two hexadecimal digits ("\x0D"), its backslashes doubled, so that no line holds one unseen.
 class CardRecord {
 public:
     // Lines that could not be written wait for the next append, up to this many; beyond it the

@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/sender_filter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,38 @@ std::vector<std::string> readRecord(std::string_view line) {
     fail("the line does not end in CR LF");
 }
 
+// A room name's field as a reader takes it back: each "\xHH" the character of that number,
+// "\\" a backslash. A failure at a control character left as it was, or at a backslash that
+// begins neither.
+std::string readRoomName(std::string_view field) {
+    std::string name;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < field.size() && static_cast<unsigned char>(field[i + 1]) < 0xA0))
+            fail("a control character is left in a room name");
+        if (c != '\\') {
+            name += field[i];
+            continue;
+        }
+        if (field.substr(i, 2) == "\\\\") {
+            name += '\\';
+            ++i;
+            continue;
+        }
+        const std::string_view hex = field.substr(std::min(i + 2, field.size()), 2);
+        if (field.substr(i + 1, 1) != "x" || hex.size() != 2 ||
+            hex.find_first_not_of("0123456789ABCDEF") != std::string_view::npos)
+            fail("a backslash in a room name begins no escape");
+        const unsigned code = static_cast<unsigned>(std::stoul(std::string(hex), nullptr, 16));
+        if (code >= 0x80)
+            name += static_cast<char>(0xC2);
+        name += static_cast<char>(code);
+        i += 3;
+    }
+    return name;
+}
+
 void checkRecordLine(std::string_view roomName) {
     app::CardRecordEntry entry;
     platform::DateTime::tryDate(2025, 7, 29, entry.localTime);
@@ -69,10 +102,11 @@ void checkRecordLine(std::string_view roomName) {
     const std::vector<std::string> fields = readRecord(app::CardRecord::lineFor(entry));
     if (fields.size() != 9)
         fail("a line holds other than nine fields");
-    std::string name = app::loggedText(roomName);
-    if (!name.empty() && std::string_view("=+-@\t\r\n").find(name.front()) != std::string::npos)
-        name.insert(name.begin(), '\'');
-    if (fields[3] != name || fields[8] != entry.outcome)
+    // The apostrophe that keeps a formula text is there exactly when the name begins one.
+    const std::string_view formula = "=+-@";
+    const std::string sent = app::loggedText(roomName);
+    const bool kept = !sent.empty() && formula.find(sent.front()) != std::string_view::npos;
+    if (readRoomName(fields[3]) != (kept ? "'" : "") + sent || fields[8] != entry.outcome)
         fail("the room name or the outcome does not read back");
 }
 

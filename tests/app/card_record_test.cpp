@@ -80,9 +80,9 @@ TEST(CardRecordRoomName, IsConvertedQuotedAndCut) {
         {"\"", "\"\"\"\""},
         {" Oda 101", "\" Oda 101\""},
         {"Oda 101 ", "\"Oda 101 \""},
-        {"Oda\t", "\"Oda\t\""},
-        {"Oda\r\n101", "\"Oda\r\n101\""},
-        {"Oda\n101", "\"Oda\n101\""},
+        {"Oda\t", "Oda\\x09"},
+        {"Oda\r\n101", "Oda\\x0D\\x0A101"},
+        {"Oda; \r\n101", "\"Oda; \\x0D\\x0A101\""},
         {"Kat 1 - Oda 2", "Kat 1 - Oda 2"},
         {"", ""},
         {hundred, hundred},
@@ -107,6 +107,42 @@ TEST(CardRecordRoomName, IsConvertedQuotedAndCut) {
     }
 }
 
+// Control characters would be invisible in a cell, and a line break would look like the next
+// card's line: each is "\x" and the byte's two hexadecimal digits, a backslash is two, and so
+// every name reads back as it was sent.
+TEST(CardRecordRoomName, ShowsControlCharactersAsEscapesAndKeepsABackslashApart) {
+    const struct {
+        std::string ansi;
+        std::string field;
+    } cases[] = {
+        {"Oda\x01-1", "Oda\\x01-1"},
+        {"\x07\x08\x0B\x0C\x1B\x1F", "\\x07\\x08\\x0B\\x0C\\x1B\\x1F"},
+        {"Oda\x7F", "Oda\\x7F"},
+        {"Oda" + std::string(1, '\0') + "101", "Oda\\x00101"},
+        // Bytes that Windows-1254 leaves unassigned; its letters stay letters.
+        {"\x81\x8D\x8E\x8F\x90\x9D\x9E", "\\x81\\x8D\\x8E\\x8F\\x90\\x9D\\x9E"},
+        {"\x80\x8A\x9F\xA0", "€Š\xC5\xB8\xC2\xA0"},
+        {"C:\\Oda", "C:\\\\Oda"},
+        {"Oda\\x07", "Oda\\\\x07"},
+        {"\\", "\\\\"},
+        // Cut to its first hundred characters first, as the log cuts it.
+        {std::string(101, '\x1F'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+                 s += "\\x1F";
+             return s + "...";
+         }()},
+    };
+    for (const auto& c : cases) {
+        CardRecordEntry entry = issuedCard();
+        entry.roomName = c.ansi;
+        EXPECT_EQ(CardRecord::lineFor(entry), "2025-07-14 09:05:03;192.168.1.20;52000;" + c.field +
+                                                  ";1.1.2.12;202507141400;202507161200;0;kart\r\n")
+            << c.ansi;
+    }
+}
+
 // A spreadsheet takes a cell that begins with =, +, - or @ for a formula, and any sender chooses
 // the room name; an apostrophe keeps it text. A negative result stays a number.
 TEST(CardRecordRoomName, ThatASpreadsheetWouldTakeForAFormulaStaysText) {
@@ -119,8 +155,10 @@ TEST(CardRecordRoomName, ThatASpreadsheetWouldTakeForAFormulaStaysText) {
         {"+90 Oda", "'+90 Oda"},
         {"-1. kat", "'-1. kat"},
         {"@SUM(A1)", "'@SUM(A1)"},
-        {"\tOda", "'\tOda"},
-        {"\r\nOda", "\"'\r\nOda\""},
+        // A tab or a line break first is its escape, which no spreadsheet reads as a formula.
+        {"\tOda", "\\x09Oda"},
+        {"\r\n=1", "\\x0D\\x0A=1"},
+        {"=\r\n", "'=\\x0D\\x0A"},
         {"Oda =1", "Oda =1"},
     };
     for (const auto& c : cases) {
@@ -148,7 +186,7 @@ TEST_F(CardRecordTest, AReaderGetsEveryNameBackWhole) {
     EXPECT_THAT(records[0].fields,
                 ElementsAre("Zaman", "Gönderen", "Port", "Oda Adı", "Kilit Adresi", "Giriş",
                             "Çıkış", "Sonuç Kodu", "Sonuç"));
-    const std::string read[] = {"Oda; 1, \"2\"\r\n3", " Şığ ", "\"\"", ";", "'\r\n"};
+    const std::string read[] = {"Oda; 1, \"2\"\\x0D\\x0A3", " Şığ ", "\"\"", ";", "\\x0D\\x0A"};
     for (std::size_t i = 0; i < std::size(read); ++i) {
         ASSERT_EQ(records[i + 1].fields.size(), 9u);
         EXPECT_EQ(records[i + 1].fields[3], read[i]);
