@@ -64,6 +64,13 @@ std::int32_t Field::asInteger() const {
     return 0;
 }
 
+std::optional<std::int32_t> Field::integerIfValid() const {
+    const auto& v = value();
+    if (const auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr)
+        return *i;
+    return std::nullopt;
+}
+
 bool Field::asBoolean() const {
     const auto& v = value();
     if (!v)

@@ -49,6 +49,11 @@ public:
 
     // Null reads as 0, false, the empty text or the epoch.
     std::int32_t asInteger() const;
+    // The whole number the field holds, or nothing when it holds none: null, as an integer
+    // field is when nothing was typed into it and when a room file edited by hand gave it a
+    // text that does not convert ("12abc", "1e1", "2147483648"). A door's number is read so,
+    // since asInteger()'s 0 for those would name another door.
+    std::optional<std::int32_t> integerIfValid() const;
     bool asBoolean() const;
     double asFloat() const;
     platform::DateTime asDateTime() const;

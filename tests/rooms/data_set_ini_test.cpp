@@ -11,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zorva::rooms {
 namespace {
@@ -90,6 +92,61 @@ TEST_F(DataSetIniTest, UnicodeRoomFileLoadsWholeAndSavesAsAnsiText) {
               "[RecNo1]\r\nALAN=1\r\nBINA=1\r\nKAT=2\r\nODA=12\r\nODA_STR=" + first +
                   "\r\n[RecNo2]\r\nALAN=1\r\nBINA=1\r\nKAT=2\r\nODA=13\r\nODA_STR=" + second +
                   "\r\n");
+}
+
+// A door's number that a room file edited by hand gave as a text that is no 32-bit integer
+// loads as null, which reads as 0, the number of another door; the check-in path asks for the
+// number only when the field holds one.
+TEST_F(DataSetIniTest, ADoorNumberThatDoesNotConvertHoldsNoInteger) {
+    const struct {
+        std::string text;
+        std::optional<std::int32_t> number;
+    } cases[] = {
+        {"12", 12},
+        {"0", 0},
+        {"-1", -1},
+        {"  7", 7},
+        {"$1A", 26},
+        {"2147483647", 2147483647},
+        {"12abc", std::nullopt},
+        {"1e1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"abc", std::nullopt},
+        // Full-width digits, from an editor that saved the file as UTF-8.
+        {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt},
+        {"", std::nullopt},
+    };
+    std::string file;
+    for (const auto& c : cases)
+        file += "[RecNo]\r\nALAN=1\r\nBINA=1\r\nKAT=1\r\nODA=" + c.text + "\r\nODA_STR=x\r\n";
+    writeBytes(path(), file);
+    LoadDataSetFromIni(*table, path());
+    ASSERT_EQ(table->recordCount(), static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        table->moveToRecNo(static_cast<int>(i) + 1);
+        EXPECT_EQ(table->field("ODA").integerIfValid(), cases[i].number) << cases[i].text;
+        EXPECT_EQ(table->field("ALAN").integerIfValid(), 1);
+    }
+
+    // The same for full-width digits in a file saved as "Unicode", and for a room the grid
+    // left without a number.
+    std::string unicode = "\xFF\xFE";
+    for (const char16_t c : std::u16string_view(u"[R]\r\nODA=\uFF11\uFF12\r\n")) {
+        unicode += static_cast<char>(c & 0xFF);
+        unicode += static_cast<char>(c >> 8);
+    }
+    writeBytes(path(), unicode);
+    LoadDataSetFromIni(*table, path());
+    ASSERT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->field("ODA").integerIfValid(), std::nullopt);
+    table->append();
+    table->field("ODA").setAsInteger(12);
+    table->post();
+    EXPECT_EQ(table->field("ODA").integerIfValid(), 12);
+    EXPECT_EQ(table->field("KAT").integerIfValid(), std::nullopt);
+    EXPECT_EQ(table->field("ODA_STR").integerIfValid(), std::nullopt) << "a text field";
 }
 
 TEST_F(DataSetIniTest, NameLoadsCutToTheFieldSize) {
