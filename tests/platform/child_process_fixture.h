@@ -35,6 +35,12 @@ inline ChildProcess startChild(std::vector<std::string> arguments) {
     return ChildProcess::start(childProgramPath(), arguments);
 }
 
+// Starts the program that uses a service from a process of its own (see service_program.cpp).
+inline ChildProcess startService(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "service_program");
+    return ChildProcess::start(executableDirectory() + ZORVA_SERVICE_PROGRAM, arguments);
+}
+
 inline std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -61,6 +67,19 @@ inline std::string readUntilClosed(ChildProcess& child) {
     while (child.read(std::span(&byte, 1), 10s) == ChildProcess::ReadOutcome::Read)
         text += static_cast<char>(byte);
     return text;
+}
+
+// The child's next line, without its line end (which on Windows is CR LF), or what came of it
+// before its output ended or the time ran out.
+inline std::string readLine(ChildProcess& child, std::chrono::milliseconds limit = 30s) {
+    std::string line;
+    std::uint8_t byte = 0;
+    while (child.read(std::span(&byte, 1), limit) == ChildProcess::ReadOutcome::Read &&
+           byte != '\n')
+        line += static_cast<char>(byte);
+    if (line.ends_with('\r'))
+        line.pop_back();
+    return line;
 }
 
 // How the test program ends, on this system, in a mode that writes endingBytes bytes first.
