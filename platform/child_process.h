@@ -53,7 +53,10 @@ public:
     // Throws platform::Error "Cannot start <program>: <the system's reason>" when the program
     // cannot be started. The child inherits no other descriptor or handle of ours (no sockets,
     // no files), starts with no signal blocked or ignored, and on Windows gets no console
-    // window of its own.
+    // window of its own. It never outlives us, however we end, even killed: on Linux the system
+    // kills it when the thread that started it ends (so start it from a thread that lives as
+    // long as it should, such as the main thread); on Windows it is in a job object of its own
+    // that ends it when our last handle to the job closes, at the latest with our process.
     static ChildProcess start(const std::string& program,
                               const std::vector<std::string>& arguments);
 

@@ -10,7 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -147,44 +148,127 @@ void ChildProcess::NativeDeleter::operator()(Native* native) const noexcept {
     delete native;
 }
 
+namespace {
+
+// What the child does between fork() and exec(), where only async-signal-safe calls are
+// allowed: everything it needs was made before the fork.
+struct ChildSetup {
+    const char* program;
+    char* const* argv;
+    int input;  // becomes the child's standard input
+    int output; // its standard output
+    int report; // where the child writes errno when it cannot start, closed by exec()
+    pid_t parent;
+    int descriptorLimit;
+};
+
+// Moves fd onto target, keeping it across exec() also when it is there already (dup2 onto
+// itself leaves its close-on-exec).
+bool placeOn(int fd, int target) {
+    if (fd == target)
+        return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+[[noreturn]] void runChild(const ChildSetup& setup) {
+    // A child would inherit the signals we handle, ignore or block; it starts as from a shell
+    // instead. Everything was blocked across the fork, so no handler of ours runs in it.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &byDefault, nullptr);
+
+    // Linux ends the child when the thread that started it ends, so that a program killed while
+    // its child hangs (in a vendor's library) leaves nothing running. A parent that died before
+    // this took effect is seen by the child's new parent.
+    int error = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        error = errno;
+    else if (::getppid() != setup.parent)
+        ::_exit(127);
+
+    // Close-on-exec covers our own descriptors; this also covers those that other code in the
+    // process (a library, the toolkit) opened without it.
+    if (error == 0 &&
+        (!placeOn(setup.input, STDIN_FILENO) || !placeOn(setup.output, STDOUT_FILENO)))
+        error = errno;
+    if (error == 0 && ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = STDERR_FILENO + 1; fd < setup.descriptorLimit; ++fd)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (error == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(setup.program, setup.argv, environ);
+        error = errno;
+    }
+    while (::write(setup.report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// Every signal blocked on this thread while it forks, so that none is handled in the child
+// before it has put its handlers back to the defaults.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &m_before);
+    }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+
+private:
+    sigset_t m_before;
+};
+
+} // namespace
+
 ChildProcess ChildProcess::start(const std::string& program,
                                  const std::vector<std::string>& arguments) {
     std::unique_ptr<Native, NativeDeleter> native(new Native);
     Pipe input;
     Pipe output;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // An end that already has the number it goes onto (when our own standard input was closed)
-    // loses its close-on-exec all the same: glibc's posix_spawn clears it.
-    posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    // Close-on-exec covers our own descriptors; this also covers those that other code in the
-    // process (a library, the toolkit) opened without it.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    // A child would inherit the signals we block or ignore; it starts as from a shell instead.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    Pipe report;
 
     std::vector<std::string> names = arguments.empty() ? std::vector{program} : arguments;
     std::vector<char*> argv;
     for (std::string& name : names)
         argv.push_back(name.data());
     argv.push_back(nullptr);
+    rlimit limit{};
+    const int descriptorLimit = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                                    ? static_cast<int>(limit.rlim_cur)
+                                    : 65536;
+    const ChildSetup setup{program.c_str(), argv.data(), input.read,     output.write,
+                           report.write,    ::getpid(),  descriptorLimit};
 
-    const int error =
-        posix_spawn(&native->pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    // fork() and exec() rather than posix_spawn(), which has no way to tie the child's life to
+    // ours.
+    int forkError = 0;
+    {
+        AllSignalsBlocked blocked;
+        native->pid = ::fork();
+        if (native->pid == 0)
+            runChild(setup);
+        forkError = errno;
+    }
+    if (native->pid < 0) {
+        native->pid = 0;
+        throw Error(formatMessage("Cannot start %s: %s", {program, std::strerror(forkError)}));
+    }
+    // The child's end of the report pipe closes at its exec(); until then it may tell why it
+    // could not start.
+    Pipe::closeEnd(report.write);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report.read, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) {
+        native->reap(0);
         native->pid = 0;
         throw Error(formatMessage("Cannot start %s: %s", {program, std::strerror(error)}));
     }

@@ -220,7 +220,22 @@ std::string ExitStatus::text() const {
     return std::string("exit code ") + hex;
 }
 
+// A job object of the child's own that kills it when its last handle closes, which the system
+// does for us when this process ends, however it ends. Windows has no parent-death signal.
+Handle newKillingJob() {
+    Handle job(CreateJobObjectA(nullptr, nullptr));
+    if (!job)
+        fail("Cannot start a process", GetLastError());
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits))
+        fail("Cannot start a process", GetLastError());
+    return job;
+}
+
 struct ChildProcess::Native {
+    Handle job;
     Handle process;
     DWORD pid = 0;
     Handle input;
@@ -280,17 +295,28 @@ ChildProcess ChildProcess::start(const std::string& program,
     startup.lpAttributeList = handleList.list();
     // The bridge is a windowed program and the host a console one, which would otherwise get a
     // console window of its own.
+    // Suspended until it is in its job, so that nothing it starts itself escapes the job.
+    native->job = newKillingJob();
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup.StartupInfo, &started)) {
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup.StartupInfo, &started)) {
         const DWORD error = GetLastError();
         throw Error(formatMessage("Cannot start %s: %s", {program, win32ErrorText(error)}));
     }
-    CloseHandle(started.hThread);
-
+    Handle thread(started.hThread);
     native->process = Handle(started.hProcess);
     native->pid = started.dwProcessId;
+    // A system that keeps it out of the job (one before Windows 8, when we are in a job
+    // ourselves) still gets the child, only not tied to us.
+    if (!AssignProcessToJobObject(native->job.get(), started.hProcess))
+        native->job.reset();
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        const DWORD error = GetLastError();
+        native->kill();
+        throw Error(formatMessage("Cannot start %s: %s", {program, win32ErrorText(error)}));
+    }
+
     native->input = std::move(input.ours);
     native->output = std::move(output.ours);
     return ChildProcess(std::move(native));

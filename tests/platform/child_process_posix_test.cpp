@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -199,6 +202,32 @@ TEST(ChildProcess, TheTerminationSignalDescriptorInterruptsAWait) {
     EXPECT_EQ(outcome, Outcome::Interrupted);
     EXPECT_LT(waited, hang / 3);
     EXPECT_EQ(takeTerminationSignal(notices), SIGTERM) << "the notice is left to its reader";
+}
+
+// The bridge killed while the vendor's library hangs in its host: the host must not go on holding
+// the library, re-parented to init. This process takes in the orphans for the time of the test,
+// so that the one left can be waited for.
+TEST(ChildProcess, AChildIsKilledWithTheProcessThatStartedIt) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ChildProcess parent = startService({"parent", "sleep"});
+    const std::string line = readLine(parent);
+    const pid_t child = static_cast<pid_t>(std::atol(line.c_str()));
+    ASSERT_GT(child, 0) << line;
+    EXPECT_EQ(parent.kill(), (ExitStatus{true, SIGKILL}));
+
+    int status = 0;
+    pid_t reaped = 0;
+    for (const auto deadline = Clock::now() + hang; reaped == 0 && Clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+        reaped = ::waitpid(child, &status, WNOHANG);
+    }
+    if (reaped == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_EQ(reaped, child) << "the child outlived its parent";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 // The children of this process that have ended and wait to be reaped.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <windows.h>
 #include <winsock2.h>
@@ -240,6 +241,23 @@ TEST(ChildProcess, FiftyStartsAndKillsLeaveNoHandleOpen) {
         EXPECT_FALSE(processRunning(static_cast<unsigned long>(child.pid())));
     }
     EXPECT_EQ(openHandles(), before);
+}
+
+// The bridge killed while the vendor's library hangs in its host: the host must not go on holding
+// the library. Its job ends it when the last handle to the job goes, with the killed process.
+TEST(ChildProcess, AChildEndsWithTheProcessThatStartedItKilled) {
+    ChildProcess parent = startService({"parent", "sleep"});
+    const std::string line = readLine(parent);
+    const auto id = static_cast<DWORD>(std::atol(line.c_str()));
+    ASSERT_GT(id, 0u) << line;
+    const HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    ASSERT_TRUE(child) << win32ErrorText(GetLastError());
+    parent.kill();
+    const DWORD waited = WaitForSingleObject(child, 30'000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(child, 1);
+    CloseHandle(child);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the child outlived its parent";
 }
 
 } // namespace
