@@ -7,6 +7,7 @@
 #include "platform/regional_settings.h"
 #include "platform/termination_signals.h"
 #include "ui/error_box.h"
+#include "ui/single_copy.h"
 #include "ui/start_format_settings.h"
 #include "ui/ta_naf.h"
 
@@ -28,6 +29,11 @@ int main(int argc, char* argv[]) {
 
     // Before anything runs that a termination signal should be able to cut short.
     const int signalFd = zorva::platform::watchTerminationSignals();
+
+    // One copy for each data folder; a second says so and ends before it starts the library.
+    const auto dataFolder = zorva::ui::claimDataFolder(signalFd);
+    if (!dataFolder)
+        return 1;
 
     // As a program linked against the library would not start without it, this one does not
     // start when the library cannot be made ready; it says which part failed and why.

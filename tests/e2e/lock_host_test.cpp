@@ -202,6 +202,27 @@ TEST_F(LockHost, AHostWhoseBridgeHasGoneEndsItself) {
     EXPECT_TRUE(hostsOf(copy).empty());
 }
 
+// Killed, the program cannot end its host; a host that hangs in the library does not see its
+// input close either. The system ends it with the program, so that it does not hold the
+// vendor's library (and the encoder) for good.
+TEST_F(LockHost, AProgramKilledWhileTheLibraryHangsInACallLeavesNoHost) {
+    start({{"LEVELLOCK_FAIL_LV4_IssueGuestCard", "hang"}});
+    e2e::sendDatagram(port, misbehavingCheckin().bytes);
+    const auto lines = next(1);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].ends_with(" -> hang")) << lines[0];
+    ASSERT_EQ(hostsOf(copy).size(), 1u);
+    program->signal(SIGKILL);
+    program->wait(5s);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!hostsOf(copy).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    const std::vector<int> left = hostsOf(copy);
+    for (const int host : left)
+        ::kill(host, SIGKILL);
+    EXPECT_TRUE(left.empty()) << "the host outlived the program";
+}
+
 struct UnusableCase {
     const char* name;
     std::function<void(const e2e::InstalledCopy&)> spoil;
