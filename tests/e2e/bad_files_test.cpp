@@ -38,7 +38,8 @@ std::string garbage(std::size_t size, unsigned seed) {
 }
 
 // Every path under Data with the bytes of each file, to see that nothing changed at all; but the
-// card record, which every card asked for adds to.
+// card record, which every card asked for adds to, and the empty file that the running copy
+// locks, made at the start.
 std::map<std::string, std::string> snapshotOfData(const e2e::InstalledCopy& copy) {
     std::map<std::string, std::string> found;
     const fs::path data = copy.dir() / "Data";
@@ -51,6 +52,8 @@ std::map<std::string, std::string> snapshotOfData(const e2e::InstalledCopy& copy
                 entry.disable_recursion_pending();
                 continue;
             }
+            if (entry->path() == data / "Ini" / "zorva-kilit.lock")
+                continue;
             found[fs::relative(entry->path(), copy.dir()).string()] =
                 entry->is_regular_file() ? copy.readFile(entry->path()) : "(folder)";
         }
@@ -132,7 +135,8 @@ TEST(BadFiles, WithoutADataFolderTheProgramMakesItAndSavesItsSettingsThere) {
     std::this_thread::sleep_for(500ms);
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(10s), 0);
-    EXPECT_THAT(entriesOf(copy.iniDir()), ElementsAre("AnaF_JvFormStorage1.ini"));
+    EXPECT_THAT(entriesOf(copy.iniDir()),
+                ElementsAre("AnaF_JvFormStorage1.ini", "zorva-kilit.lock"));
     EXPECT_EQ(copy.readFile(copy.iniDir() / "AnaF_JvFormStorage1.ini").substr(0, 9), "[TAnaF]\r\n");
 }
 
