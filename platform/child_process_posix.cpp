@@ -180,7 +180,7 @@ bool placeOn(int fd, int target) {
 
     // Linux ends the child when the thread that started it ends, so that a program killed while
     // its child hangs (in a vendor's library) leaves nothing running. A parent that died before
-    // this took effect is seen by the child's new parent.
+    // the request took effect has left the child to another parent already: it ends at once.
     int error = 0;
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         error = errno;
