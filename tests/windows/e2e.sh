@@ -4,7 +4,8 @@
 # stored settings and rooms, its automatic start and its cards seen in the stand-in's journal
 # through the lock host, check-ins sent from Linux to its UDP port, the start-with-Windows box
 # ticked and unticked in its window, WM_CLOSE saving its settings, senders allowed and refused,
-# the card record, an upgrade keeping Data and the uninstaller keeping it unless asked.
+# the card record, one copy for each data folder, a program killed while the library hangs
+# leaving no lock host, an upgrade keeping Data and the uninstaller keeping it unless asked.
 #
 # Usage: e2e.sh SETUP.exe LEVELLOCK64.dll CLOSE_WINDOW.exe ZORVA_SEND [SCREENSHOT_DIR]
 # The 64-bit stand-in replaces the package's 32-bit one, as an administrator puts the vendor's
@@ -173,6 +174,57 @@ sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2};([0-9.]+);[0-9]
     >"$work/record.csv"
 cmp -s "$work/record.csv" "$work/record.expected" ||
     fail "the card record differs: $(od -c "$record" | head -20)"
+cp "$record" "$work/record.kept"
+
+step "a second start on the same Data says so and starts no library"
+# The first copy's library hangs in the next card, as a vendor's does with its cable pulled.
+started=$(wc -l <"$work/journal.txt")
+(cd "$dir" && LC_ALL=tr_TR.UTF-8 LEVELLOCK_JOURNAL="$journal_win" \
+    LEVELLOCK_FAIL_LV4_IssueGuestCard=hang \
+    "$wine" "$dir/zorva-kilit.exe" </dev/null >"$work/out.txt" 2>&1) &
+program=$!
+within 60 lines $((started + 4)) || fail "no automatic start"
+(cd "$dir" && LC_ALL=tr_TR.UTF-8 LEVELLOCK_JOURNAL="$journal_win" \
+    "$wine" "$dir/zorva-kilit.exe" </dev/null >"$work/second.txt" 2>&1) &
+second=$!
+# Standard error in the ANSI code page, Windows-1254 here.
+told() { iconv -f CP1254 -t UTF-8 "$work/second.txt" 2>/dev/null | grep -qF "$1"; }
+within 30 told 'zorva-kilit: Zorva Kilit bu klasörde zaten çalışıyor: C:\Zorva Kilit\Data\Ini\' ||
+    fail "the second start did not say that a copy runs: $(cat "$work/second.txt")"
+sleep 2
+[ "$(wc -l <"$work/journal.txt")" -eq $((started + 4)) ] || fail "the second start made a library call"
+kill -0 "$second" 2>/dev/null || fail "the second start did not wait for its box to be answered"
+# Its box bears the window's title too, so that WM_CLOSE by title could reach either; it is
+# ended instead.
+kill $(pgrep -P "$second") "$second" 2>/dev/null
+wait "$second" 2>/dev/null || true
+
+step "the program killed while the library hangs in a card leaves no lock host"
+# The lock hosts of this run's prefix: others may run beside it.
+hosts() {
+    for pid in $(pgrep -f 'zorva-lock-host\.exe'); do
+        { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null |
+            grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+    done
+    true
+}
+[ -n "$(hosts)" ] || fail "no lock host runs"
+"$sender" --quiet --port "$port" --room 101 --in "30.07.2025 09:30" --out "01.08.2025 11:00"
+within 20 lines $((started + 5)) || fail "the card call did not reach the library"
+tail -1 "$work/journal.txt" | tr -d '\r' | grep -q ' -> hang$' || fail "the library did not hang"
+kill -KILL $(pgrep -P "$program") "$program" 2>/dev/null
+wait "$program" 2>/dev/null || true
+within 10 eval '[ -z "$(hosts)" ]' || fail "a lock host outlived the program: $(hosts)"
+
+step "after the kill the next start is not held up"
+(cd "$dir" && LC_ALL=tr_TR.UTF-8 LEVELLOCK_JOURNAL="$journal_win" \
+    "$wine" "$dir/zorva-kilit.exe" </dev/null >"$work/out.txt" 2>&1) &
+program=$!
+within 60 lines $((started + 9)) || fail "no automatic start after the kill"
+iconv -f CP1254 -t UTF-8 "$work/out.txt" 2>/dev/null | grep -qF 'zaten çalışıyor' &&
+    fail "the killed copy kept the next one out"
+"$wine" "$closer" "$title" >/dev/null 2>&1 || fail "could not close the window"
+within 30 programEnded || fail "the program did not end"
 cp "$record" "$work/record.kept"
 
 step "an upgrade keeps Data\\Ini; the uninstaller keeps it unless asked"
