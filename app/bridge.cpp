@@ -72,6 +72,9 @@ std::optional<std::string> Bridge::FormCreate() {
     // What a save cut short by a kill or a power loss left beside the two files.
     for (const std::string& file : {m_paths.roomFile(), m_paths.settingsFile()})
         platform::removeStaleTemporaries(file);
+    // A card asked of the library when the program last ended, before its outcome was known.
+    if (m_record.recoverPending())
+        m_core->WriteLog(messages::pendingCardRecorded);
     m_rooms->open();
     try {
         if (std::filesystem::exists(m_paths.roomFile()))

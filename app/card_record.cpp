@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -126,6 +130,51 @@ bool startOfLine(platform::AppendFile& file, std::uint64_t size, std::string& be
 
 CardRecord::CardRecord(std::string folder) : m_folder(std::move(folder)) {}
 
+std::string CardRecord::pendingPath() const {
+    return m_folder + pendingFileName;
+}
+
+bool CardRecord::holdPending(const CardRecordEntry& entry) {
+    CardRecordEntry cut = entry;
+    cut.outcome = "program kapanırken kesildi";
+    std::error_code error;
+    std::filesystem::create_directories(m_folder, error);
+    // Written whole beside it and renamed over it, so that a kill never leaves half a line to
+    // recover. Not flushed to the disk: it is there for a program that dies, and the system
+    // keeps what a dead program wrote; a flush for every card would halve what a burst gets.
+    const std::string fresh = pendingPath() + ".yeni";
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << fileNameFor(entry.localTime) << '\n' << lineFor(cut);
+        if (!out.flush())
+            return false;
+    }
+    std::filesystem::rename(fresh, pendingPath(), error);
+    return !error;
+}
+
+void CardRecord::releasePending() {
+    std::error_code ignored;
+    std::filesystem::remove(pendingPath(), ignored);
+}
+
+bool CardRecord::recoverPending() {
+    std::ifstream in(pendingPath(), std::ios::binary);
+    if (!in)
+        return false;
+    const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const auto split = held.find('\n');
+    // A file that is not ours to read is left for whoever looks at the folder.
+    if (split == std::string::npos || held.compare(0, 8, "Kartlar-") != 0 ||
+        !held.ends_with("\r\n"))
+        return false;
+    if (!appendLine(held.substr(0, split), held.substr(split + 1)))
+        return false;
+    releasePending();
+    return true;
+}
+
 std::string CardRecord::fileNameFor(const platform::DateTime& when) {
     const platform::CalendarFields f = when.fields();
     char name[32];
@@ -155,14 +204,16 @@ std::string CardRecord::lineFor(const CardRecordEntry& entry) {
 }
 
 bool CardRecord::append(const CardRecordEntry& entry) {
+    return appendLine(fileNameFor(entry.localTime), lineFor(entry));
+}
+
+bool CardRecord::appendLine(const std::string& fileName, const std::string& line) {
     if (m_waitingLines == maxWaiting)
         dropOldest();
-    const std::string fileName = fileNameFor(entry.localTime);
     auto waiting = std::find_if(m_waiting.begin(), m_waiting.end(),
                                 [&](const Waiting& w) { return w.fileName == fileName; });
     if (waiting == m_waiting.end())
         waiting = m_waiting.insert(m_waiting.end(), Waiting{fileName, {}, {}});
-    const std::string line = lineFor(entry);
     waiting->lines += line;
     waiting->lengths.push_back(line.size());
     ++m_waitingLines;

@@ -53,6 +53,18 @@ public:
     const std::string& failedPath() const { return m_failedPath; }
     std::size_t waiting() const { return m_waitingLines; }
 
+    // The line a card will become when the program ends before its outcome is known, kept on
+    // the disk (in a small file beside the record, replaced whole) from before the card is
+    // asked of the library until its own line is in the record: a card the encoder wrote is
+    // never missing from the record, whenever the program dies. False when it cannot be kept.
+    bool holdPending(const CardRecordEntry& entry);
+    void releasePending();
+    // At start: a line that a program which ended in the middle of a card left is added to the
+    // record, with the outcome "program kapanırken kesildi". True when there was one and it is
+    // in the record now.
+    bool recoverPending();
+    static constexpr const char* pendingFileName = "Kart-Bekleyen.txt";
+
     static std::string fileNameFor(const platform::DateTime& when); // "Kartlar-2025-07.csv"
     // What a new file begins with: the byte order mark and the header line.
     static const std::string& fileStart();
@@ -68,6 +80,8 @@ private:
     };
     enum class Written { No, NotFlushed, Yes };
     Written write(const std::string& fileName, const std::string& lines);
+    bool appendLine(const std::string& fileName, const std::string& line);
+    std::string pendingPath() const;
     void dropOldest();
 
     std::string m_folder;

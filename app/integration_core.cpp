@@ -182,6 +182,10 @@ void IntegrationCore::beginCardForRoom(Checkin checkin) {
     c.entry.lockAddress = address;
     c.entry.checkIn.assign(request.checkIn.begin(), request.checkIn.end());
     c.entry.checkOut.assign(request.checkOut.begin(), request.checkOut.end());
+    // The encoder may write the card whatever happens to this program next; the record must
+    // name it even then.
+    if (m_record)
+        m_record->holdPending(c.entry);
     m_lock.submit(
         [request](lock::LockLibrary& library) mutable { return library.issueGuestCard(request); },
         [this, shared](const CallOutcome& outcome) { afterCardCall(shared, outcome); });
@@ -209,6 +213,8 @@ void IntegrationCore::checkinEnded(const Checkin& checkin, std::string result) {
     entry.outcome = std::move(result);
     // After the card, so that a record that is slow or cannot be written never holds one up.
     recordCard(entry);
+    if (m_record && entry.lockAddress)
+        m_record->releasePending();
     m_operation = Operation::None;
     operationEnded();
 }
@@ -313,6 +319,10 @@ void IntegrationCore::libraryFailed(const lock::LibraryFailure& failure) {
         updateHold();
         return;
     }
+    scheduleRestart(generation);
+}
+
+void IntegrationCore::scheduleRestart(unsigned generation) {
     if (m_closing) {
         m_state = LockState::NotStarted;
         updateHold();
@@ -333,6 +343,18 @@ void IntegrationCore::libraryFailed(const lock::LibraryFailure& failure) {
             return;
         requestStart(StartKind::Restart, m_applied);
     });
+}
+
+void IntegrationCore::startRefused(std::int16_t result) {
+    WriteLog(std::string(msg::refused) + std::to_string(result));
+    // An encoder that is not ready yet, as at boot, comes ready by itself: the start is tried
+    // again as after a library failure, with one failure beep for the whole streak.
+    const bool firstOfStreak = !std::exchange(m_startFailing, true);
+    scheduleRestart(++m_generation);
+    if (firstOfStreak)
+        beep(false, [this] { startEnded(false); });
+    else
+        startEnded(false);
 }
 
 std::string IntegrationCore::failedCallOutcome() const {
@@ -429,6 +451,8 @@ void IntegrationCore::beginStart() {
 }
 
 void IntegrationCore::openPort() {
+    ++m_portGeneration;
+    m_portWait = std::chrono::seconds(0);
     // The same port stays open: closing it would drop what waits in it for nothing.
     if (m_listener.active() && m_listener.defaultPort() == m_applied.port && m_applied.port != 0)
         return;
@@ -437,8 +461,32 @@ void IntegrationCore::openPort() {
         m_listener.setDefaultPort(m_applied.port);
         m_listener.setActive(true);
     } catch (const std::exception& e) {
-        WriteLog(std::string(msg::portFailed) + e.what());
+        WriteLog(std::string(msg::portFailed) + e.what() +
+                 " (Port: " + std::to_string(m_applied.port) + ")");
+        schedulePortRetry();
     }
+}
+
+void IntegrationCore::schedulePortRetry() {
+    // Another program may hold the port at boot and let it go later; a port that can never be
+    // one is the operator's to mend.
+    if (m_closing || m_applied.port < 0 || m_applied.port > 65535)
+        return;
+    m_portWait = m_portWait.count() == 0
+                     ? RestartSchedule::shortestGap
+                     : std::min<std::chrono::seconds>(m_portWait * 2, RestartSchedule::longestGap);
+    WriteLog(std::string(msg::portRetry) + std::to_string(m_applied.port) +
+             ", Bekleme: " + std::to_string(m_portWait.count()) + " sn");
+    m_host.runLater(m_portWait, [this, generation = m_portGeneration] {
+        if (generation != m_portGeneration || m_closing)
+            return;
+        try {
+            m_listener.setActive(true);
+            WriteLog(std::string(msg::portOpened) + std::to_string(m_applied.port));
+        } catch (const std::exception&) {
+            schedulePortRetry();
+        }
+    });
 }
 
 void IntegrationCore::startStep(int step, std::int16_t result) {
@@ -466,8 +514,7 @@ void IntegrationCore::startStep(int step, std::int16_t result) {
     }
     case afterInitialize:
         if (result != 0) {
-            WriteLog(std::string(msg::refused) + std::to_string(result));
-            beep(false, failed);
+            startRefused(result);
             return;
         }
         // Pending events go first, as they would between two steps of a start that waited for
@@ -491,8 +538,7 @@ void IntegrationCore::startStep(int step, std::int16_t result) {
             },
             [this](std::int16_t r) {
                 if (r != 0) {
-                    WriteLog(std::string(msg::refused) + std::to_string(r));
-                    beep(false, [this] { startEnded(false); });
+                    startRefused(r);
                     return;
                 }
                 startStep(beepOk, 0);
@@ -514,6 +560,7 @@ void IntegrationCore::startStep(int step, std::int16_t result) {
 void IntegrationCore::startEnded(bool started) {
     if (started) {
         m_state = LockState::Started;
+        m_startFailing = false;
         WriteLog(msg::started);
     } else if (m_state != LockState::WaitingToStart) {
         // A library that failed has scheduled its restart; anything else waits for the operator.

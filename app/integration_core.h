@@ -129,6 +129,11 @@ private:
     void startStep(int step, std::int16_t result);
     void startEnded(bool started);
     void openPort();
+    void schedulePortRetry();
+    // The lock system is to start again after the wait that the restart schedule gives.
+    void scheduleRestart(unsigned generation);
+    // The library refused a step of the start with a result other than 0.
+    void startRefused(std::int16_t result);
 
     void handleDatagram(Waiting datagram);
     void refuseNotStarted(const Waiting& datagram);
@@ -188,6 +193,11 @@ private:
     lock::LibraryFailure::Kind m_lastFailure = lock::LibraryFailure::Kind::Stopped;
     std::unordered_map<std::string, SteadyClock::time_point> m_refusedSenders;
     bool m_recordFailing = false;
+    // A start was refused and is being tried again: its failure beep has been given.
+    bool m_startFailing = false;
+    // Counts openings of the port, so that a retry still waiting knows it is no longer needed.
+    unsigned m_portGeneration = 0;
+    std::chrono::seconds m_portWait{0};
 };
 
 // The listener port for an operator's value: the nearest integer, halves to even, held to

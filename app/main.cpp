@@ -12,7 +12,6 @@
 #include "ui/ta_naf.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -35,28 +34,20 @@ int main(int argc, char* argv[]) {
     if (!dataFolder)
         return 1;
 
-    // As a program linked against the library would not start without it, this one does not
-    // start when the library cannot be made ready; it says which part failed and why.
+    // A library or host that cannot be made ready now may be there later (an encoder's driver
+    // still installing at boot, a library being replaced): the window opens all the same, says
+    // why, and the lock system's start is tried again by itself.
     zorva::lock::HostedLockLibrary lock(
         zorva::lock::HostedLockLibrary::hostFor(zorva::platform::executableDirectory()));
     lock.setInterrupt(signalFd);
+    std::string libraryProblem;
     try {
         lock.start();
     } catch (const zorva::lock::LibraryFailure& failure) {
         // Asked to end before it had started.
         if (failure.kind() == zorva::lock::LibraryFailure::Kind::Interrupted)
             return 0;
-        QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
-                        zorva::ui::errorBoxText(QString::fromStdString(failure.detail())),
-                        QMessageBox::Ok);
-        std::fprintf(stderr, "zorva-kilit: %s\n", box.text().toLocal8Bit().constData());
-        std::fflush(stderr);
-        if (signalFd >= 0) {
-            auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, &box);
-            QObject::connect(notifier, &QSocketNotifier::activated, &box, &QMessageBox::reject);
-        }
-        box.exec();
-        return 1;
+        libraryProblem = failure.detail();
     }
 
     const auto regional = zorva::ui::startFormatSettings(
@@ -68,6 +59,8 @@ int main(int argc, char* argv[]) {
     // Before the event loop runs the deferred start, so that it is the log's first line.
     if (!regional.notice.empty())
         window.core().WriteLog(regional.notice);
+    if (!libraryProblem.empty())
+        window.startFailed(libraryProblem);
     QObject::connect(&window, &zorva::ui::TAnaF::closed, &application, &QApplication::quit);
     // What the operator reads in the window, also for a terminal, a desktop session's journal
     // or a service manager. One write per line, so that lines from elsewhere never split one.

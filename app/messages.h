@@ -14,6 +14,8 @@ inline constexpr std::string_view refused = "Zorvat Kilit Sistemi Aktif Edilemed
 inline constexpr std::string_view badAuthCode = "Hatalı Kayıt Kodu";
 inline constexpr std::string_view portFailed =
     "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - ";
+inline constexpr std::string_view portRetry = "Haberleşme Portu Yeniden Denenecek - Port: ";
+inline constexpr std::string_view portOpened = "Haberleşme Portu Açıldı - Port: ";
 
 // A check-in
 inline constexpr std::string_view undefinedRoom = "Tanımsız Oda - Oda Adı: ";
@@ -23,6 +25,8 @@ inline constexpr std::string_view badDate = "Hatalı Tarih - ";
 // The listener and its senders
 inline constexpr std::string_view queueFull = "Alım Kuyruğu Doldu - Kaybolan Paket Sayısı: ";
 inline constexpr std::string_view senderNotAllowed = "İzinsiz Gönderen - ";
+inline constexpr std::string_view sendersNotStored =
+    "İzinli Gönderenler Kaydedilmedi, Son Uygulanan Liste Korundu - ";
 inline constexpr std::string_view badSenderList =
     "İzinli Gönderenler Okunamadı, Hiçbir Gönderen Alınmıyor - ";
 
@@ -36,6 +40,8 @@ inline constexpr std::string_view libraryRestartLater =
 // The card record
 inline constexpr std::string_view recordFailed = "Kart Kaydı Yazılamadı - ";
 inline constexpr std::string_view recordWritten = "Kart Kaydı Yeniden Yazılıyor";
+inline constexpr std::string_view pendingCardRecorded =
+    "Program Kapanırken Yarım Kalan Kart Kayda Eklendi";
 inline constexpr std::string_view recordFolderNotOpened = "Kart Kayıtları Klasörü Açılamadı (";
 
 // The room file

@@ -39,6 +39,21 @@ void showErrorBox(QWidget* parent, const QString& message) {
     box.exec();
 }
 
+void showErrorBoxWithoutWaiting(QWidget* parent, const QString& message) {
+    const QString text = errorBoxText(message);
+    if (hook()) {
+        hook()(text);
+        return;
+    }
+    std::fprintf(stderr, "zorva-kilit: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    auto* box = new QMessageBox(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+                                QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 bool guarded(QWidget* parent, const std::function<void()>& handler) {
     try {
         handler();

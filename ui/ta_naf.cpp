@@ -139,9 +139,10 @@ bool TAnaF::event(QEvent* e) {
         return true;
     }
     if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_START)) {
+        m_appliedSenders = EditIzinliGonderenler->text();
         guarded(this, [this] { core().WMDeferredStart(); });
         if (const auto message = std::exchange(m_startError, std::nullopt))
-            showErrorBox(this, *message);
+            showErrorBoxWithoutWaiting(this, *message);
         return true;
     }
     return QWidget::event(e);
@@ -172,10 +173,30 @@ void TAnaF::requestClose() {
     close();
 }
 
+void TAnaF::keepAppliedSendersIfTypedOnesDoNotRead() {
+    std::string error;
+    if (app::SenderFilter::parse(allowedSenders(), error))
+        return;
+    // Stored, a list that does not read would let nobody in from the next start on, for a
+    // typo nobody applied.
+    core().WriteLog(std::string(app::messages::sendersNotStored) + error);
+    EditIzinliGonderenler->setText(m_appliedSenders);
+}
+
+void TAnaF::startFailed(const std::string& why) {
+    core().WriteLog(why);
+    const QString text = QString::fromStdString(why);
+    m_startError = m_startError ? *m_startError + QChar(u'\n') + text : text;
+}
+
 void TAnaF::MvBitBtn1Click() {
     const auto refusal = core().MvBitBtn1Click();
-    if (!refusal)
+    if (!refusal) {
+        m_appliedSenders = EditIzinliGonderenler->text();
+        // What the operator applied survives a power cut or a crash, not only a close.
+        m_formStorage->saveFormPlacement();
         return;
+    }
     PageControlMain->setCurrentWidget(sTabSheet1);
     EditIzinliGonderenler->setFocus();
     showErrorBox(this, QString::fromStdString(*refusal));
@@ -227,6 +248,7 @@ void TAnaF::closeEvent(QCloseEvent* e) {
     // A room typed but not yet posted would be lost with the window; post it as leaving the
     // row would. A row that does not convert shows its error and the close goes on.
     guarded(this, [this] { rooms().finishPending(); });
+    keepAppliedSendersIfTypedOnesDoNotRead();
     bool canClose = true;
     guarded(this, [&] { canClose = m_registry->queryClose(); });
     if (!canClose) {

@@ -88,6 +88,9 @@ public:
     settings::ComponentRegistry& components() { return *m_registry; }
     // Asks the window to close as its close box does, also while it is hidden.
     void requestClose();
+    // Something the program needs could not be made ready at its start: logged now, and shown
+    // in a box once the deferred start has begun, so that nobody has to answer it first.
+    void startFailed(const std::string& why);
 
 signals:
     // The window has closed; the program ends.
@@ -140,12 +143,15 @@ private:
     void buildGeneralPage();
     void registerStoredControls();
     void wireHandlers();
+    void keepAppliedSendersIfTypedOnesDoNotRead();
 
     std::unique_ptr<app::Bridge> m_bridge;
     std::unique_ptr<settings::ComponentRegistry> m_registry;
     settings::FormStorage* m_formStorage = nullptr;
     // What went wrong while the window was made, for the box after the deferred start.
     std::optional<QString> m_startError;
+    // The list of allowed senders as last taken by a start: restored, or applied.
+    QString m_appliedSenders;
 };
 
 } // namespace zorva::ui

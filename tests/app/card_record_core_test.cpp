@@ -166,3 +166,16 @@ TEST_F(RecordedCheckinTest, ARecordThatCannotBeWrittenIsToldOnceAndTheCardsGoOn)
     EXPECT_EQ(messages().size(), 3u);
     EXPECT_EQ(lock.requests.size(), 6u);
 }
+
+TEST_F(RecordedCheckinTest, TheLineOfACardInHandIsOnTheDiskUntilItsOutcomeIs) {
+    rig.libraryHangs = true;
+    receive("CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101");
+    ASSERT_TRUE(core.busy());
+    EXPECT_TRUE(fs::exists(folder() + app::CardRecord::pendingFileName));
+    EXPECT_THAT(lines(), IsEmpty());
+    rig.libraryHangs = false;
+    rig.settle();
+    EXPECT_FALSE(fs::exists(folder() + app::CardRecord::pendingFileName));
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].back(), "kart");
+}

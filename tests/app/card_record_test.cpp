@@ -326,5 +326,29 @@ TEST_F(CardRecordTest, TheLinesThatWaitAreBounded) {
     EXPECT_EQ(records.back().fields[2], "99999");
 }
 
+TEST_F(CardRecordTest, ACardInHandWhenTheProgramDiedIsRecordedAtTheNextStart) {
+    {
+        CardRecord record(folder());
+        CardRecordEntry inHand = issuedCard();
+        inHand.result.reset();
+        ASSERT_TRUE(record.holdPending(inHand));
+        // The program dies here: its outcome never reaches the record.
+    }
+    EXPECT_FALSE(fs::exists(july()));
+    CardRecord next(folder());
+    EXPECT_TRUE(next.recoverPending());
+    EXPECT_EQ(contents(july()), header +
+                                    "2025-07-14 09:05:03;192.168.1.20;52000;Oda 101;1.1.2.12;"
+                                    "202507141400;202507161200;;program kapanırken kesildi\r\n");
+    EXPECT_FALSE(fs::exists(file(CardRecord::pendingFileName)));
+    EXPECT_FALSE(next.recoverPending()) << "once only";
+
+    // A card whose outcome was recorded leaves nothing to recover.
+    ASSERT_TRUE(next.holdPending(issuedCard()));
+    ASSERT_TRUE(next.append(issuedCard()));
+    next.releasePending();
+    EXPECT_FALSE(CardRecord(folder()).recoverPending());
+}
+
 } // namespace
 } // namespace zorva::app

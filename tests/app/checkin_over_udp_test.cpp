@@ -122,7 +122,7 @@ protected:
 } // namespace
 
 TEST_F(CheckinOverUdp, RefusedBeforeTheLockStarts) {
-    lock.authCodeResult = 3; // the port opens, the lock does not start
+    settings.code[3] = "MNO"; // the port opens, the lock does not start
     apply();
     ASSERT_TRUE(bridge.listener().Active());
     lock.calls.clear();
@@ -208,8 +208,9 @@ TEST_F(CheckinOverUdp, ABusyPortIsLoggedAndApplyMovesToANewPort) {
     holder.setActive(true);
     settings.portValue = holder.Bindings().at(0).Port();
     apply();
-    EXPECT_EQ(message(1), "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - Could not bind "
-                          "socket. Address and port are already in use.");
+    EXPECT_EQ(message(2), "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - Could not bind "
+                          "socket. Address and port are already in use. (Port: " +
+                              std::to_string(holder.Bindings().at(0).Port()) + ")");
     EXPECT_EQ(message(0), "Sistem Başlatıldı.");
     EXPECT_FALSE(bridge.listener().Active());
     holder.setActive(false);
@@ -228,8 +229,10 @@ TEST_F(CheckinOverUdp, PortOutsideTheRangeIsABindFailure) {
         bridge.log().clear();
         settings.portValue = port;
         apply();
-        EXPECT_EQ(message(1), "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - Could not "
-                              "bind socket. Address and port are already in use.")
+        EXPECT_THAT(
+            message(1),
+            ::testing::StartsWith("Haberleşme Portu Açılırken Bir Hata Meydana Geldi - Could "
+                                  "not bind socket. Address and port are already in use. (Port: "))
             << port;
         EXPECT_FALSE(bridge.listener().Active());
     }

@@ -76,35 +76,66 @@ TEST_F(StartSystemTest, AuthCodeMustBeSixteenCharactersInAll) {
     }
 }
 
-TEST_F(StartSystemTest, LibraryRefusals) {
-    lock.initializeResult = -2;
-    rig.apply();
-    EXPECT_THAT(messages(), ElementsAre("Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: -2"));
-    EXPECT_EQ(lock.calls.back(), "BeepFailure");
-    EXPECT_FALSE(core.FSystemStarted());
+TEST_F(StartSystemTest, ARefusedStartIsTriedAgainByItselfWithOneBeepForTheStreak) {
+    // An encoder that is not ready yet at boot refuses the start, then comes ready.
+    struct Case {
+        const char* step;
+        std::int16_t RecordingLockLibrary::*result;
+    } cases[] = {{"InitializeSystem", &RecordingLockLibrary::initializeResult},
+                 {"SetAuthCode", &RecordingLockLibrary::authCodeResult}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        test::CoreRig fresh;
+        fresh.library.*c.result = -2;
+        fresh.apply();
+        EXPECT_FALSE(fresh.core.FSystemStarted());
+        EXPECT_EQ(fresh.core.lockState(), app::LockState::WaitingToStart);
+        fresh.advance(std::chrono::seconds(35));
+        const auto lines = fresh.messages();
+        const auto refused = std::count(lines.begin(), lines.end(),
+                                        "Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: -2");
+        EXPECT_EQ(refused, 4) << "the first, again at once, then after 10 s and 20 s more";
+        EXPECT_THAT(fresh.messages(),
+                    ::testing::Contains("Kilit Kütüphanesi Yeniden Başlatılacak - Bekleme: 10 sn"));
+        EXPECT_EQ(std::count(fresh.library.calls.begin(), fresh.library.calls.end(), "BeepFailure"),
+                  1)
+            << "one failure beep for the streak";
+        EXPECT_TRUE(fresh.listener.isActive) << "the port stays open when the lock steps fail";
 
-    lock.initializeResult = 0;
-    lock.authCodeResult = 9;
-    log.clear();
-    lock.calls.clear();
-    rig.apply();
-    EXPECT_THAT(messages(), ElementsAre("Zorvat Kilit Sistemi Aktif Edilemedi - Hata Kodu: 9"));
-    EXPECT_THAT(lock.calls,
-                ElementsAre("FreeSystem", "InitializeSystem 5", authCall, "BeepFailure"))
-        << "the same port stays open";
-    EXPECT_FALSE(core.FSystemStarted());
-    EXPECT_TRUE(listener.isActive) << "the port stays open when the lock steps fail";
+        fresh.library.*c.result = 0;
+        fresh.advance(std::chrono::seconds(40));
+        EXPECT_TRUE(fresh.core.FSystemStarted());
+        EXPECT_EQ(fresh.messages().back(), "Sistem Başlatıldı.");
+    }
 }
 
-TEST_F(StartSystemTest, PortFailureIsLoggedAndTheLockStepsGoOn) {
+TEST_F(StartSystemTest, ACodeThatIsNotSixteenCharactersIsNotTriedAgain) {
+    settings.code[3] = "MNO";
+    rig.apply();
+    rig.advance(std::chrono::minutes(10));
+    EXPECT_THAT(messages(), ElementsAre("Hatalı Kayıt Kodu"));
+    EXPECT_EQ(core.lockState(), app::LockState::NotStarted);
+}
+
+TEST_F(StartSystemTest, APortHeldByAnotherProgramIsTriedAgainAndTheLockStepsGoOn) {
     listener.failure = "Could not bind socket. Address and port are already in use.";
     rig.apply();
     EXPECT_THAT(messages(), ElementsAre("Haberleşme Portu Açılırken Bir Hata Meydana Geldi - "
                                         "Could not bind socket. Address and port are already in "
-                                        "use.",
+                                        "use. (Port: 4040)",
+                                        "Haberleşme Portu Yeniden Denenecek - Port: 4040, "
+                                        "Bekleme: 10 sn",
                                         "Sistem Başlatıldı."));
     EXPECT_TRUE(core.FSystemStarted());
     EXPECT_FALSE(listener.isActive);
+    rig.advance(std::chrono::seconds(10));
+    EXPECT_EQ(messages().back(), "Haberleşme Portu Yeniden Denenecek - Port: 4040, Bekleme: 20 sn");
+    listener.failure.clear(); // the other program lets it go
+    rig.advance(std::chrono::seconds(20));
+    EXPECT_EQ(messages().back(), "Haberleşme Portu Açıldı - Port: 4040");
+    EXPECT_TRUE(listener.isActive);
+    rig.advance(std::chrono::minutes(10));
+    EXPECT_EQ(messages().back(), "Haberleşme Portu Açıldı - Port: 4040") << "nothing more";
 }
 
 TEST_F(StartSystemTest, PortValueIsRoundedAndHeldInRange) {

@@ -61,7 +61,9 @@ protected:
         std::vector<fs::path> files;
         if (fs::exists(logDir()))
             for (const auto& entry : fs::directory_iterator(logDir()))
-                files.push_back(entry.path());
+                // The line of a card in hand, kept beside the record until its own is in it.
+                if (!entry.path().filename().string().starts_with("Kart-Bekleyen.txt"))
+                    files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         std::string bytes;
         for (const auto& file : files) {
@@ -228,9 +230,21 @@ TEST_F(CardRecord, AKillInTheMiddleOfABurstLeavesOnlyWholeLines) {
     e2e::Program program(copy);
     ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepOk", 20s, started + 1));
     e2e::sendDatagram(port, checkin + "999");
-    ASSERT_TRUE(waitForLines(lines.size() + 1));
+    ASSERT_TRUE(
+        e2e::waitForJournal(copy, "LV4_BeepFailure", 10s, inJournal("LV4_BeepFailure") + 1));
+    const auto after = recordLines();
+    ASSERT_GE(after.size(), lines.size() + 1);
     EXPECT_EQ(recordBytes().substr(0, bytes.size()), bytes) << "nothing before is touched";
-    EXPECT_THAT(recordLines().back(), ::testing::EndsWith(";999;;;;;tanımsız oda\r\n"));
+    // The card in hand at the kill, if any, is recorded at the next start: whether the encoder
+    // wrote it is not known.
+    const std::size_t recovered = after.size() - lines.size() - 1;
+    EXPECT_LE(recovered, 1u);
+    EXPECT_GE(recovered, cards - recordedCards)
+        << "a card the library was asked for is never missing";
+    if (recovered == 1) {
+        EXPECT_THAT(after[lines.size()], ::testing::EndsWith(";;program kapanırken kesildi\r\n"));
+    }
+    EXPECT_THAT(after.back(), ::testing::EndsWith(";999;;;;;tanımsız oda\r\n"));
 }
 
 } // namespace

@@ -235,21 +235,46 @@ void PrintTo(const UnusableCase& c, std::ostream* os) {
 
 class UnusableLibrary : public ::testing::TestWithParam<UnusableCase> {};
 
-// As a program linked against the library does not start without it, this one says what is
-// missing, and why, and does not start.
-TEST_P(UnusableLibrary, IsToldWithItsPathAndTheReasonAndTheProgramDoesNotStart) {
+// A library that cannot be made ready is told in the log and in a box that holds nothing up;
+// the window opens all the same, and no card is asked of a library that is not there.
+TEST_P(UnusableLibrary, IsToldWithItsPathAndTheReasonAndTheWindowOpensAllTheSame) {
     e2e::InstalledCopy copy;
     GetParam().spoil(copy);
     e2e::Program program(copy);
-    const std::string message = "zorva-kilit: " + GetParam().message(copy) + "\n";
-    ASSERT_TRUE(e2e::waitForOutput(copy, message, 10s)) << copy.readFile(copy.output());
+    const std::string message = GetParam().message(copy);
+    ASSERT_TRUE(e2e::waitForOutput(copy, "zorva-kilit: " + message + "\n", 10s))
+        << copy.readFile(copy.output());
+    EXPECT_NE(
+        copy.readFile(copy.output()).find(": " + message.substr(0, message.size() - 1) + "\n"),
+        std::string::npos)
+        << "the log's line, on standard error too";
     std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(program.running()) << "the box waits for the operator";
+    EXPECT_TRUE(program.running());
     program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(10s), 1);
+    EXPECT_EQ(program.wait(10s), 0) << "closed as its close box closes it";
     EXPECT_TRUE(copy.journalLines().empty());
-    EXPECT_FALSE(fs::exists(copy.iniDir() / "AnaF_JvFormStorage1.ini")) << "no window was made";
-    EXPECT_EQ(copy.readFile(copy.output()).find("Sistem"), std::string::npos);
+    EXPECT_TRUE(fs::exists(copy.iniDir() / "AnaF_JvFormStorage1.ini")) << "the window was made";
+    EXPECT_EQ(copy.readFile(copy.output()).find("Sistem Başlatıldı"), std::string::npos);
+}
+
+TEST(LibraryAtStart, ALibraryThatComesLaterIsTakenByTheRetriesAndTheCardsGo) {
+    e2e::InstalledCopy copy;
+    const int port = e2e::freeUdpPort();
+    copy.writeIni("AnaF_JvFormStorage1.ini", e2e::autoStartSettings(port));
+    const fs::path library = copy.dir() / "libLevelLock.so";
+    const fs::path aside = copy.dir() / "libLevelLock.so.aside";
+    fs::rename(library, aside);
+    e2e::Program program(copy);
+    ASSERT_TRUE(e2e::waitForOutput(copy, "Kilit Kütüphanesi Yeniden Başlatılacak - Bekleme: ", 15s))
+        << copy.readFile(copy.output());
+    fs::rename(aside, library); // the library is there again
+    ASSERT_TRUE(e2e::waitForOutput(copy, "Sistem Başlatıldı.", 30s))
+        << copy.readFile(copy.output());
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(10s), 0);
+    const auto journal = copy.journalLines();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "LV4_BeepOk");
 }
 
 INSTANTIATE_TEST_SUITE_P(
