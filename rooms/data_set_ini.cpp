@@ -50,11 +50,30 @@ void setFromIniText(Field field, const std::string& text, char decimalSeparator)
             field.setAsDateTime(DateTime::fromDays(days));
         return;
     }
-    case FieldType::Integer:
+    case FieldType::Integer: {
+        std::int32_t number = 0;
+        if (platform::tryStrToInt32(text, number))
+            field.setAsInteger(number);
+        else
+            field.setValue(UnconvertedText{text});
+        return;
+    }
     case FieldType::String:
         field.setAsString(text);
         return;
     }
+}
+
+// The INI rules take the blanks from the ends of a value and one pair of matching quotes from
+// around it; a text that would lose either is written inside quotes, so that it reads back as
+// it is. Read back without them, "'5'" would become door 5.
+std::string readsBackAsIs(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+                        text.back() == text.front();
+    if (text.empty() || !(quoted || blank(text.front()) || blank(text.back())))
+        return text;
+    return '"' + text + '"';
 }
 
 void loadSection(MemoryDataSet& table, const platform::IniSection& section) {
@@ -69,7 +88,8 @@ void loadSection(MemoryDataSet& table, const platform::IniSection& section) {
         try {
             setFromIniText(*field, value, decimalSeparator);
         } catch (const platform::Error&) {
-            // A value that does not convert leaves its field null; the rest of the file loads.
+            // A floating-point value that does not convert leaves its field null; the rest of
+            // the file loads.
         }
     }
     table.post();
@@ -80,6 +100,8 @@ void loadSection(MemoryDataSet& table, const platform::IniSection& section) {
 std::string FieldToIniText(const Field& field) {
     if (field.isNull())
         return {};
+    if (const auto* kept = std::get_if<UnconvertedText>(&*field.value()))
+        return readsBackAsIs(kept->text);
     switch (field.type()) {
     case FieldType::Boolean:
         return field.asBoolean() ? "-1" : "0";

@@ -18,6 +18,8 @@ std::string valueToText(const std::optional<Value>& value, FieldType type,
                         const platform::FormatSettings& settings) {
     if (!value)
         return {};
+    if (const auto* kept = std::get_if<UnconvertedText>(&*value))
+        return kept->text;
     switch (type) {
     case FieldType::Integer:
         return std::to_string(std::get<std::int32_t>(*value));
@@ -64,9 +66,13 @@ std::int32_t Field::asInteger() const {
     return 0;
 }
 
-std::optional<std::int32_t> Field::integerIfValid() const {
+std::optional<std::int32_t> Field::doorNumber() const {
+    if (type() != FieldType::Integer)
+        return std::nullopt;
     const auto& v = value();
-    if (const auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr)
+    if (!v)
+        return 0;
+    if (const auto* i = std::get_if<std::int32_t>(&*v))
         return *i;
     return std::nullopt;
 }
@@ -208,8 +214,14 @@ void Field::clear() {
 }
 
 void Field::setValue(std::optional<Value> v) {
-    // An empty name is no name at all.
     if (v && type() == FieldType::String) {
+        // A text field takes any text as it is. Moved out first: assigning the variant destroys
+        // the text it would be moved from.
+        if (auto* kept = std::get_if<UnconvertedText>(&*v)) {
+            std::string text = std::move(kept->text);
+            v = std::move(text);
+        }
+        // An empty name is no name at all.
         auto& text = std::get<std::string>(*v);
         if (text.size() > static_cast<std::size_t>(std::max(size(), 0)))
             text.resize(static_cast<std::size_t>(std::max(size(), 0)));

@@ -3,6 +3,8 @@
 #include "platform/ansi_text.h"
 #include "platform/error.h"
 
+#include <QColor>
+
 namespace zorva::ui {
 
 using rooms::DataSetState;
@@ -96,11 +98,23 @@ std::optional<rooms::Value> DataSetModel::valueAt(int row, int column) const {
 }
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !active() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || !active())
         return {};
-    const auto& def = fieldDefOf(index.column());
-    return unicode(rooms::valueToText(valueAt(index.row(), index.column()), def.type,
-                                      m_table->formatSettings()));
+    const auto value = valueAt(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return unicode(
+            rooms::valueToText(value, fieldDefOf(index.column()).type, m_table->formatSettings()));
+    case Qt::ForegroundRole:
+        // A number the room file gave as no integer shows as the file had it, so that the
+        // operator sees what to correct; in red, because that room gets no card until then.
+        if (value && std::holds_alternative<rooms::UnconvertedText>(*value))
+            return QColor(Qt::red);
+        return {};
+    default:
+        return {};
+    }
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -40,7 +40,8 @@ protected:
         table->post();
     }
 
-    // Each record as "ALAN BINA KAT ODA name", null fields shown as "-".
+    // Each record as "ALAN BINA KAT ODA name", null fields shown as "-", an unconverted text
+    // in angle brackets.
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
         for (int i = 0; i < table->recordCount(); ++i) {
@@ -52,6 +53,8 @@ protected:
                     row += '-';
                 else if (const auto* n = std::get_if<std::int32_t>(&*v))
                     row += std::to_string(*n);
+                else if (const auto* kept = std::get_if<UnconvertedText>(&*v))
+                    row += '<' + kept->text + '>';
                 else
                     row += std::get<std::string>(*v);
             }

@@ -68,7 +68,7 @@ TEST_F(DataSetIniTest, HandEditedFileLoadsSectionBySectionAndSavesRenumbered) {
     table->append(); // a pending change is finished before the table is emptied
     posts = 0;
     LoadDataSetFromIni(*table, path());
-    EXPECT_THAT(rows(), ElementsAre("- - - 7 101", "- 31 - - A", "- - - - -", "- - - - -",
+    EXPECT_THAT(rows(), ElementsAre("- - - 7 101", "<abc> 31 - - A", "- - - - -", "- - - - -",
                                     "- - - 8 \xfe\xfd\xf0 \xc7"));
     EXPECT_EQ(posts, 5);
     EXPECT_EQ(table->recNo(), 1);
@@ -94,59 +94,139 @@ TEST_F(DataSetIniTest, UnicodeRoomFileLoadsWholeAndSavesAsAnsiText) {
                   "\r\n");
 }
 
-// A door's number that a room file edited by hand gave as a text that is no 32-bit integer
-// loads as null, which reads as 0, the number of another door; the check-in path asks for the
-// number only when the field holds one.
-TEST_F(DataSetIniTest, ADoorNumberThatDoesNotConvertHoldsNoInteger) {
-    const struct {
-        std::string text;
-        std::optional<std::int32_t> number;
-    } cases[] = {
-        {"12", 12},
-        {"0", 0},
-        {"-1", -1},
-        {"  7", 7},
-        {"$1A", 26},
-        {"2147483647", 2147483647},
-        {"12abc", std::nullopt},
-        {"1e1", std::nullopt},
-        {"1.5", std::nullopt},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"abc", std::nullopt},
-        // Full-width digits, from an editor that saved the file as UTF-8.
-        {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt},
-        {"", std::nullopt},
-    };
-    std::string file;
-    for (const auto& c : cases)
-        file += "[RecNo]\r\nALAN=1\r\nBINA=1\r\nKAT=1\r\nODA=" + c.text + "\r\nODA_STR=x\r\n";
-    writeBytes(path(), file);
-    LoadDataSetFromIni(*table, path());
-    ASSERT_EQ(table->recordCount(), static_cast<int>(std::size(cases)));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        table->moveToRecNo(static_cast<int>(i) + 1);
-        EXPECT_EQ(table->field("ODA").integerIfValid(), cases[i].number) << cases[i].text;
-        EXPECT_EQ(table->field("ALAN").integerIfValid(), 1);
+// A room file as a text editor saves it when told "Unicode": UTF-16, little-endian, after its
+// byte-order mark.
+std::string unicodeFile(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
     }
+    return bytes;
+}
 
-    // The same for full-width digits in a file saved as "Unicode", and for a room the grid
-    // left without a number.
-    std::string unicode = "\xFF\xFE";
-    for (const char16_t c : std::u16string_view(u"[R]\r\nODA=\uFF11\uFF12\r\n")) {
-        unicode += static_cast<char>(c & 0xFF);
-        unicode += static_cast<char>(c >> 8);
+// A door's number that a room file edited by hand gave as a text that is no 32-bit integer
+// answers no number, where a null one answers 0, as a room without area, building or floor
+// always had. The text stays as the file had it, shows as such and is saved back, so that no
+// save turns it into an empty value that would read as 0, the number of another door.
+TEST_F(DataSetIniTest, ADoorNumberThatDoesNotConvertKeepsItsTextAndAnswersNoNumber) {
+    const struct {
+        std::string text; // ODA's value in the file
+        std::optional<std::int32_t> number;
+        std::string shown; // the field's text
+        std::string saved; // ODA's value in the file saved after loading
+    } cases[] = {
+        {"12", 12, "12", "12"},
+        {"0", 0, "0", "0"},
+        {"-1", -1, "-1", "-1"}, // a number, though no byte holds it: the caller's to refuse
+        {"  7", 7, "7", "7"},
+        {"$1A", 26, "26", "26"},
+        {"2147483647", 2147483647, "2147483647", "2147483647"},
+        {"", 0, "", ""},
+        {"12abc", std::nullopt, "12abc", "12abc"},
+        {"1e1", std::nullopt, "1e1", "1e1"},
+        {"1.5", std::nullopt, "1.5", "1.5"},
+        {"2147483648", std::nullopt, "2147483648", "2147483648"},
+        {"-2147483649", std::nullopt, "-2147483649", "-2147483649"},
+        {"abc", std::nullopt, "abc", "abc"},
+        // Full-width digits, from an editor that saved the file as UTF-8.
+        {"\xEF\xBC\x91\xEF\xBC\x92", std::nullopt, "\xEF\xBC\x91\xEF\xBC\x92",
+         "\xEF\xBC\x91\xEF\xBC\x92"},
+        // The INI rules take the blanks and one pair of quotes from around a value; a text that
+        // they would take more from on the next load is saved in quotes, or "'5'" would become
+        // door 5.
+        {"'12abc'", std::nullopt, "12abc", "12abc"},
+        {"\"'5'\"", std::nullopt, "'5'", "\"'5'\""},
+        {"\"5 \"", std::nullopt, "5 ", "\"5 \""},
+    };
+    std::string file, saved;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string rest = "]\r\nALAN=1\r\nBINA=1\r\nKAT=1\r\nODA=";
+        file += "[RecNo" + rest + cases[i].text + "\r\nODA_STR=x\r\n";
+        saved += "[RecNo" + std::to_string(i + 1) + rest + cases[i].saved + "\r\nODA_STR=x\r\n";
     }
-    writeBytes(path(), unicode);
+    const auto answers = [&](MemoryDataSet& loaded, const char* when) {
+        ASSERT_EQ(loaded.recordCount(), static_cast<int>(std::size(cases))) << when;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(when) + ": " + cases[i].text);
+            loaded.moveToRecNo(static_cast<int>(i) + 1);
+            EXPECT_EQ(loaded.field("ODA").doorNumber(), cases[i].number);
+            EXPECT_EQ(loaded.field("ODA").asString(), cases[i].shown);
+            EXPECT_EQ(loaded.field("ALAN").doorNumber(), 1);
+        }
+    };
+    // Saved, both come back as ANSI text, as the profile functions write a new file.
+    for (const auto& [encoding, bytes] :
+         {std::pair{"ANSI", file},
+          std::pair{"Unicode", unicodeFile(platform::ansiToUtf16(file))}}) {
+        SCOPED_TRACE(encoding);
+        writeBytes(path(), bytes);
+        LoadDataSetFromIni(*table, path());
+        answers(*table, "loaded");
+        SaveDataSetToIni(*table, path());
+        EXPECT_EQ(readBytes(path()), saved);
+        auto reloaded = makeRoomTable();
+        LoadDataSetFromIni(*reloaded, path());
+        answers(*reloaded, "saved and loaded again");
+    }
+}
+
+// Full-width digits themselves, which only a "Unicode" file holds, are kept as their ANSI
+// text; a room the grid left without a number answers 0, and a text field no door number.
+TEST_F(DataSetIniTest, FullWidthDigitsFromAUnicodeRoomFileKeepTheirText) {
+    writeBytes(path(), unicodeFile(u"[R]\r\nODA=\uFF11\uFF12\r\nODA_STR=x\r\n"));
     LoadDataSetFromIni(*table, path());
     ASSERT_EQ(table->recordCount(), 1);
-    EXPECT_EQ(table->field("ODA").integerIfValid(), std::nullopt);
+    const std::string asAnsi = platform::utf16ToAnsi(u"\uFF11\uFF12");
+    EXPECT_EQ(table->field("ODA").doorNumber(), std::nullopt);
+    EXPECT_EQ(table->field("ODA").asString(), asAnsi);
+    EXPECT_EQ(table->field("KAT").doorNumber(), 0);
+    EXPECT_EQ(table->field("ODA_STR").doorNumber(), std::nullopt) << "a text field";
+    SaveDataSetToIni(*table, path());
+    EXPECT_EQ(readBytes(path()),
+              "[RecNo1]\r\nALAN=\r\nBINA=\r\nKAT=\r\nODA=" + asAnsi + "\r\nODA_STR=x\r\n");
+
     table->append();
     table->field("ODA").setAsInteger(12);
     table->post();
-    EXPECT_EQ(table->field("ODA").integerIfValid(), 12);
-    EXPECT_EQ(table->field("KAT").integerIfValid(), std::nullopt);
-    EXPECT_EQ(table->field("ODA_STR").integerIfValid(), std::nullopt) << "a text field";
+    EXPECT_EQ(table->field("ODA").doorNumber(), 12);
+    EXPECT_EQ(table->field("KAT").doorNumber(), 0);
+}
+
+// The operator's edit of the cell replaces the kept text as any edit does; a text that does not
+// convert is refused and leaves it, and so does an edit given up.
+TEST_F(DataSetIniTest, AnEditReplacesAKeptText) {
+    const struct {
+        const char* typed;
+        std::optional<std::int32_t> number;
+        const char* saved;
+    } cases[] = {
+        {"14", 14, "14"},
+        {"$0F", 15, "15"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeBytes(path(), "[RecNo1]\r\nODA=12abc\r\nODA_STR=101\r\n");
+        LoadDataSetFromIni(*table, path());
+        table->edit();
+        EXPECT_THROW(table->field("ODA").setAsString("12abd"), platform::Error);
+        EXPECT_EQ(table->field("ODA").asString(), "12abc");
+        table->field("ODA").setAsString(c.typed);
+        table->post();
+        EXPECT_EQ(table->field("ODA").doorNumber(), c.number);
+        SaveDataSetToIni(*table, path());
+        EXPECT_EQ(readBytes(path()), std::string("[RecNo1]\r\nALAN=\r\nBINA=\r\nKAT=\r\nODA=") +
+                                         c.saved + "\r\nODA_STR=101\r\n");
+    }
+
+    writeBytes(path(), "[RecNo1]\r\nODA=12abc\r\nODA_STR=101\r\n");
+    LoadDataSetFromIni(*table, path());
+    table->edit();
+    table->field("ODA").setAsInteger(14);
+    table->cancel();
+    EXPECT_EQ(table->field("ODA").doorNumber(), std::nullopt);
+    EXPECT_EQ(table->field("ODA").asString(), "12abc");
 }
 
 TEST_F(DataSetIniTest, NameLoadsCutToTheFieldSize) {
@@ -257,7 +337,9 @@ TEST_F(TypedTableTest, EveryTypeRoundTripsUnderADecimalComma) {
     EXPECT_EQ(loaded.field("DT").asDateTime(), at(2025, 7, 31, 12, 0, 30, 125));
 }
 
-TEST_F(TypedTableTest, ValuesThatDoNotConvertStayNull) {
+// A value that does not convert leaves the field null, but for an integer's, which keeps its
+// text: integers are door numbers, and a null one would read as 0.
+TEST_F(TypedTableTest, ValuesThatDoNotConvertStayNullOrKeepTheirText) {
     const struct {
         const char* line;
         const char* field;
@@ -266,7 +348,7 @@ TEST_F(TypedTableTest, ValuesThatDoNotConvertStayNull) {
         {"B=5", "B", "True"},    {"B=TRUE", "B", "True"}, {"B=false", "B", "False"},
         {"B=yes", "B", "False"}, {"B=-1", "B", "True"},   {"F=2.25", "F", "2,25"},
         {"F=2,25", "F", "2,25"}, {"F=abc", "F", "-"},     {"C=1e3", "C", "1000"},
-        {"I=0x10", "I", "16"},   {"I=1.5", "I", "-"},     {"I=99999999999", "I", "-"},
+        {"I=0x10", "I", "16"},   {"I=1.5", "I", "1.5"},   {"I=99999999999", "I", "99999999999"},
         {"D=abc", "D", "-"},     {"D=1e300", "D", "-"},   {"DT=nan", "DT", "-"},
         {"D=-693594", "D", "-"}, {"D=2958466", "D", "-"}, {"T=0.5", "T", "12:00:00"},
     };

@@ -299,6 +299,58 @@ TEST_F(RoomGridTest, TextThatIsNoIntegerKeepsTheRecordEditable) {
     EXPECT_EQ(rooms->recordAt(0)[3], rooms::Value(std::int32_t{7}));
 }
 
+// A number that the room file gave as no integer shows as the file had it, in red; looking at
+// it changes nothing, and the operator's correction replaces it, whether typed over it or made
+// by deleting what is not a digit.
+TEST_F(RoomGridTest, ANumberKeptAsTheFilesTextShowsInRedUntilCorrected) {
+    const struct {
+        const char* how;
+        std::vector<int> keys; // after F2, which selects the whole text
+        QString typed;
+        std::int32_t number;
+    } corrections[] = {
+        {"typed over", {}, QStringLiteral("14"), 14},
+        {"letters deleted",
+         {Qt::Key_End, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace},
+         QString(),
+         12},
+    };
+    addRooms(2);
+    show(*rooms, roomColumns());
+    const auto red = [&](int row, int column) {
+        return model->index(row, column).data(Qt::ForegroundRole) == QVariant(QColor(Qt::red));
+    };
+    for (const auto& c : corrections) {
+        SCOPED_TRACE(c.how);
+        rooms->first();
+        rooms->edit();
+        rooms->field("ODA").setValue(rooms::UnconvertedText{"12abc"});
+        rooms->post();
+        grid->setCurrentIndex(model->index(0, 1));
+        EXPECT_EQ(cell(0, 1), QStringLiteral("12abc"));
+        EXPECT_TRUE(red(0, 1));
+        EXPECT_FALSE(red(0, 0));
+        EXPECT_FALSE(red(1, 1));
+
+        press(Qt::Key_F2);
+        EXPECT_EQ(editorText(), QStringLiteral("12abc"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(rooms->state(), DataSetState::Browse) << "the same text begins no edit";
+        EXPECT_EQ(rooms->recordAt(0)[3], rooms::Value(rooms::UnconvertedText{"12abc"}));
+
+        posts = 0;
+        press(Qt::Key_F2);
+        for (int key : c.keys)
+            press(key);
+        type(c.typed);
+        press(Qt::Key_Down);
+        EXPECT_EQ(posts, 1);
+        EXPECT_EQ(rooms->recordAt(0)[3], rooms::Value(c.number));
+        EXPECT_FALSE(red(0, 1));
+    }
+    EXPECT_TRUE(errorBoxes.isEmpty());
+}
+
 TEST_F(RoomGridTest, RoomNamesKeepTheirFirstHundredCharacters) {
     show(*rooms, roomColumns());
     type(QString(99, u'a') + QStringLiteral("Şİ"));
