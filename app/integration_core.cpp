@@ -158,26 +158,27 @@ void IntegrationCore::beginCardForRoom(Checkin checkin) {
     // An undefined room gets no card at all: the request would carry room 0 and the area,
     // building and floor of whatever record happened to be current, a card for a wrong door.
     // The lookup may throw (it posts the operator's pending edit first): nothing is in hand yet.
-    const auto room = FindRoomNo(c.entry.roomName);
+    const bool found = FindRoomNo(c.entry.roomName).has_value();
     m_operation = Operation::CheckIn;
     updateHold();
-    if (!room) {
+    if (!found) {
         beep(false, [this, shared] { checkinEnded(*shared, outcome::undefinedRoom); });
         return;
     }
-    const std::int32_t ids[4] = {m_rooms.field("ALAN").asInteger(),
-                                 m_rooms.field("BINA").asInteger(),
-                                 m_rooms.field("KAT").asInteger(), *room};
-    // Each ID travels as one byte; cutting 300 to 44 would open another door.
+    // An empty field counts as 0; one whose text did not convert, or that does not fit the one
+    // byte it travels as (cutting 300 to 44), would open another door.
+    const std::optional<std::int32_t> ids[4] = {
+        m_rooms.field("ALAN").doorNumber(), m_rooms.field("BINA").doorNumber(),
+        m_rooms.field("KAT").doorNumber(), m_rooms.field("ODA").doorNumber()};
     if (std::any_of(std::begin(ids), std::end(ids),
-                    [](std::int32_t v) { return v < 0 || v > 255; })) {
+                    [](std::optional<std::int32_t> v) { return !v || *v < 0 || *v > 255; })) {
         WriteLog(std::string(msg::badRoomDefinition) + loggedText(c.entry.roomName));
         beep(false, [this, shared] { checkinEnded(*shared, outcome::badRoom); });
         return;
     }
     std::array<std::uint8_t, 4> address{};
     std::transform(std::begin(ids), std::end(ids), address.begin(),
-                   [](std::int32_t v) { return static_cast<std::uint8_t>(v); });
+                   [](std::optional<std::int32_t> v) { return static_cast<std::uint8_t>(*v); });
     auto request = makeGuestCardRequest(address, c.checkIn, c.checkOut);
     c.entry.lockAddress = address;
     c.entry.checkIn.assign(request.checkIn.begin(), request.checkIn.end());

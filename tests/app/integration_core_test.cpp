@@ -219,6 +219,24 @@ TEST_F(CheckinTest, LockAddressBytesOutsideTheirRangeGetNoCard) {
     EXPECT_EQ(lock.requests[1].lockAddress, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
 }
 
+TEST_F(CheckinTest, ANumberThatDidNotConvertGetsNoCardWhereAnEmptyOneCountsAsZero) {
+    // As a hand-edited room file leaves them: the text is kept, never read as 0.
+    for (const auto& [field, text] : {std::pair{"ODA", "12abc"}, std::pair{"ALAN", "1e1"},
+                                      std::pair{"KAT", "2147483648"}}) {
+        SCOPED_TRACE(field);
+        const std::string name = std::string("bad ") + field;
+        addRoom(1, 1, 1, 1, name);
+        rooms->edit();
+        rooms->field(field).setValue(rooms::UnconvertedText{text});
+        rooms->post();
+        lock.calls.clear();
+        receive("CIN=29.07.2025^COUT=30.07.2025^ODA=" + name);
+        EXPECT_EQ(messages().front(), "Hatalı Oda Tanımı - Oda Adı: " + name);
+        EXPECT_THAT(lock.calls, ElementsAre("BeepFailure"));
+    }
+    EXPECT_THAT(lock.requests, IsEmpty());
+}
+
 TEST_F(CheckinTest, RefusedCardIsLoggedWithItsCode) {
     for (std::int16_t code : {-1, 7, -32768}) {
         lock.issueResult = code;

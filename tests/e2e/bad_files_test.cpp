@@ -108,15 +108,17 @@ TEST(BadFiles, ARoomFileFullOfGarbageLoadsWhatItCanAndIsLeftAsItWas) {
     e2e::sendDatagram(port, checkin + "102");
     e2e::sendDatagram(port, checkin + "nowhere");
     e2e::sendDatagram(port, checkin + "101");
-    ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepOk", 10s, 4));
+    ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepOk", 10s, 3));
     const auto lines = copy.journalLines();
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4), startLines);
     EXPECT_EQ(lines[4], "LV4_IssueGuestCard 01020304" + requestTail);
-    EXPECT_EQ(lines[6], "LV4_IssueGuestCard 00001f00" + requestTail)
-        << "what does not convert stays empty and counts as 0";
-    EXPECT_EQ(lines[8], "LV4_BeepFailure");
-    EXPECT_EQ(lines[9], lines[4]);
+    EXPECT_EQ(lines[6], "LV4_BeepFailure")
+        << "a door number that does not convert gets no card, never one for door 0";
+    EXPECT_EQ(lines[7], "LV4_BeepFailure");
+    EXPECT_EQ(lines[8], lines[4]);
+    EXPECT_NE(copy.readFile(copy.output()).find("Hatalı Oda Tanımı - Oda Adı: 102"),
+              std::string::npos);
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(10s), 0);
