@@ -4,6 +4,8 @@
 # programs (built without them, or started with ia32_emulation=0), which makes those steps
 # skipped rather than failed; 2 when Wine's 32-bit half is missing or broken, which is a failure.
 set -uo pipefail
+# The system's messages in English, which this script reads.
+export LC_ALL=C
 wine32=${ZORVA_WINE32:-/usr/lib/wine/wine}
 if [ ! -x "$wine32" ]; then
     echo "$wine32 is missing (wine32:i386, which scripts/setup.sh test installs)"

@@ -168,7 +168,7 @@ if [ -z "$shipped" ]; then
     cp "$dll64" "$dir/LevelLock.dll"
 fi
 
-step "as shipped, it starts with stored settings and rooms, and starts the lock system"
+step "${shipped:+as shipped, }it starts with stored settings and rooms, and starts the lock system"
 port=$((41000 + RANDOM % 9000))
 storeSettingsAndRooms "$dir"
 journal_win="Z:$(echo "$work/journal.txt" | tr / '\\')"
