@@ -213,8 +213,8 @@ TEST(HostChoice, A32BitLibraryGetsThe32BitHost) {
               folder + platform::executableFileName("zorva-lock-host32"));
 }
 
-// The host and its library installed in folders named with letters that Windows-1254 holds at
-// other codes than Latin-1 (C:\Otel Yazılımları, a user's folder under Ayşe): the program picks
+// The host and its library installed in folders named with letters whose Windows-1254 codes are
+// other letters in Latin-1 (C:\Otel Yazılımları, a user's folder under Ayşe): the program picks
 // the host by the library's header, starts it there, and the host finds the library beside
 // itself by its own path.
 TEST(HostChoice, AHostInAFolderNamedWithAnyLetterLoadsTheLibraryBesideIt) {

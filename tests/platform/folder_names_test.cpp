@@ -1,7 +1,7 @@
 // Paths with letters beyond ASCII, on every system: the folders a hotel's Windows gives, such as
-// C:\Otel Yazılımları or the profile of a user named Ayşe. Windows-1254 and Latin-1 hold ş, ğ, ı,
-// İ, Ş and Ğ at the same codes as other letters, so on Windows a path read in the wrong code page
-// names another folder; ç, ö and ü have the same codes in both and hide that.
+// C:\Otel Yazılımları or the profile of a user named Ayşe. Windows-1254 puts ş, ğ, ı, İ, Ş and Ğ
+// at codes where Latin-1 has other letters (ı is 0xFD, Latin-1's ý), so on Windows a path read in
+// another code page names another folder; ç, ö and ü have the same codes in both and hide that.
 
 #include "platform/append_file.h"
 #include "platform/child_process.h"
