@@ -26,8 +26,7 @@ Bridge::Bridge(lock::LockLibrary& lock, const OperatorSettings& operatorSettings
     : m_paths(std::move(paths)), m_queue([&host] { host.wakeMainThread(); }),
       m_record(m_paths.logDir), m_rooms(rooms::makeRoomTable()), m_listener(m_queue) {
     // A folder that cannot be made shows up later, when a file cannot be written into it.
-    std::error_code ignored;
-    std::filesystem::create_directories(m_paths.iniDir, ignored);
+    platform::makeFolders(m_paths.iniDir);
     m_rooms->setFormatSettings(settings);
     m_rooms->setClock(clock);
     m_lockThread = std::make_unique<LockThread>(lock, m_queue);
@@ -77,7 +76,7 @@ std::optional<std::string> Bridge::FormCreate() {
         m_core->WriteLog(messages::pendingCardRecorded);
     m_rooms->open();
     try {
-        if (std::filesystem::exists(m_paths.roomFile()))
+        if (platform::fileExists(m_paths.roomFile()))
             rooms::LoadDataSetFromIni(*m_rooms, m_paths.roomFile());
     } catch (const std::exception& e) {
         const std::string reason = e.what();

@@ -2,6 +2,7 @@
 
 #include "app/log.h"
 #include "platform/append_file.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -137,29 +138,30 @@ std::string CardRecord::pendingPath() const {
 bool CardRecord::holdPending(const CardRecordEntry& entry) {
     CardRecordEntry cut = entry;
     cut.outcome = "program kapanırken kesildi";
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
+    platform::makeFolders(m_folder);
     // Written whole beside it and renamed over it, so that a kill never leaves half a line to
     // recover. Not flushed to the disk: it is there for a program that dies, and the system
     // keeps what a dead program wrote; a flush for every card would halve what a burst gets.
     const std::string fresh = pendingPath() + ".yeni";
     {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        std::ofstream out(platform::fileSystemPath(fresh), std::ios::binary | std::ios::trunc);
         out << fileNameFor(entry.localTime) << '\n' << lineFor(cut);
         if (!out.flush())
             return false;
     }
-    std::filesystem::rename(fresh, pendingPath(), error);
+    std::error_code error;
+    std::filesystem::rename(platform::fileSystemPath(fresh), platform::fileSystemPath(pendingPath()),
+                            error);
     return !error;
 }
 
 void CardRecord::releasePending() {
     std::error_code ignored;
-    std::filesystem::remove(pendingPath(), ignored);
+    std::filesystem::remove(platform::fileSystemPath(pendingPath()), ignored);
 }
 
 bool CardRecord::recoverPending() {
-    std::ifstream in(pendingPath(), std::ios::binary);
+    std::ifstream in(platform::fileSystemPath(pendingPath()), std::ios::binary);
     if (!in)
         return false;
     const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -5,6 +5,7 @@
 #include "lock/hosted_lock_library.h"
 #include "platform/executable_path.h"
 #include "platform/regional_settings.h"
+#include "platform/standard_error.h"
 #include "platform/termination_signals.h"
 #include "ui/error_box.h"
 #include "ui/single_copy.h"
@@ -64,10 +65,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &zorva::ui::TAnaF::closed, &application, &QApplication::quit);
     // What the operator reads in the window, also for a terminal, a desktop session's journal
     // or a service manager. One write per line, so that lines from elsewhere never split one.
-    window.log().setMirror([](const std::string& line) {
-        const std::string out = line + '\n';
-        std::fwrite(out.data(), 1, out.size(), stderr);
-    });
+    window.log().setMirror(zorva::platform::writeStandardErrorLine);
 
     if (signalFd >= 0) {
         auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, &window);

@@ -1,5 +1,7 @@
 #include "platform/append_file.h"
 
+#include "platform/file_system.h"
+#include "platform/wide_text.h"
 #include "platform/win32_error.h"
 
 #include <algorithm>
@@ -18,23 +20,11 @@ std::string folderOf(const std::string& path) {
     return separator == std::string::npos ? "." : path.substr(0, separator);
 }
 
-// Makes the folder and those leading to it. False, with the last error set, when one cannot be
-// made; a drive or a share that is not there ends the climb there.
-bool makeFolders(const std::string& folder) {
-    if (CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
-        return true;
-    const std::string parent = folderOf(folder);
-    if (GetLastError() != ERROR_PATH_NOT_FOUND || parent == folder || parent == "." ||
-        !makeFolders(parent))
-        return false;
-    return CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 // Reading, and appending without the right to write anywhere else. Others may read and write
 // while it is open: a program that wants the file to itself (Excel does) refuses us, not the
 // other way round.
-HANDLE openForAppending(const std::string& path) {
-    return CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+HANDLE openForAppending(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -44,20 +34,21 @@ HANDLE openForAppending(const std::string& path) {
 AppendFile::AppendFile(const std::string& path) {
     // Windows refuses a read-only file to writers by itself; asked here as well, so that the
     // answer is the same where the system does not (Wine run by root).
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = wideText(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         SetLastError(ERROR_ACCESS_DENIED);
         fail();
         return;
     }
-    HANDLE file = openForAppending(path);
+    HANDLE file = openForAppending(wide);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
         if (!makeFolders(folderOf(path))) {
             fail();
             return;
         }
-        file = openForAppending(path);
+        file = openForAppending(wide);
     }
     m_handle = reinterpret_cast<std::intptr_t>(file);
     if (!isOpen())

@@ -2,6 +2,8 @@
 
 #include "platform/autostart.h"
 
+#include "platform/wide_text.h"
+
 #include <windows.h>
 
 namespace zorva::platform {
@@ -36,16 +38,19 @@ AutostartOutcome setAutostart(const std::string& name, const std::string& execut
     // Opened, never created: without the rights to change it (an ordinary user's process) the
     // key does not open, and the program then leaves the registry alone without a word.
     RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, runKey, 0, KEY_ALL_ACCESS, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wideText(runKey).c_str(), 0, KEY_ALL_ACCESS, key.out()) !=
+        ERROR_SUCCESS)
         return AutostartOutcome::Unavailable;
+    const std::wstring value = wideText(name);
     if (!on) {
-        RegDeleteValueA(key.get(), name.c_str());
+        RegDeleteValueW(key.get(), value.c_str());
         return AutostartOutcome::Done;
     }
     // The path as the system gave it, unquoted even with blanks in it, and with its final zero.
-    const LSTATUS written = RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ,
-                                           reinterpret_cast<const BYTE*>(executablePath.c_str()),
-                                           static_cast<DWORD>(executablePath.size() + 1));
+    const std::wstring data = wideText(executablePath);
+    const LSTATUS written = RegSetValueExW(key.get(), value.c_str(), 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(data.c_str()),
+                                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
     return written == ERROR_SUCCESS ? AutostartOutcome::Done : AutostartOutcome::WriteFailed;
 }
 

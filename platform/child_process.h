@@ -48,7 +48,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The program is a path, not looked for along PATH; on Windows with its ".exe".
+    // The program is a path, not looked for along PATH; on Windows with its ".exe". The path and
+    // the arguments are UTF-8 (platform/file_system.h); a Windows child that reads its narrow
+    // argv gets them in its ANSI code page, as Windows converts them.
     // arguments[0] is the program's name as it sees it; the path stands in for an empty list.
     // Throws platform::Error "Cannot start <program>: <the system's reason>" when the program
     // cannot be started. The child inherits no other descriptor or handle of ours (no sockets,

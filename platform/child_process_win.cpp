@@ -1,11 +1,14 @@
 #include "platform/child_process.h"
 
 #include "platform/error.h"
+#include "platform/wide_text.h"
 #include "platform/win32_error.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 // winsock2.h before windows.h, which would otherwise bring in the old winsock.h.
 #include <windows.h>
@@ -50,7 +53,7 @@ private:
 };
 
 Handle newEvent() {
-    Handle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
         fail("Cannot create an event", GetLastError());
     return event;
@@ -73,10 +76,10 @@ Pipe newPipe(bool childReads) {
     static std::atomic<unsigned> serial{0};
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     for (int attempt = 0;; ++attempt) {
-        char name[80];
-        std::snprintf(name, sizeof name, "\\\\.\\pipe\\zorva-child-%lu-%u", GetCurrentProcessId(),
-                      serial++);
-        Handle ours(CreateNamedPipeA(name,
+        wchar_t name[80];
+        std::swprintf(name, std::size(name), L"\\\\.\\pipe\\zorva-child-%lu-%u",
+                      GetCurrentProcessId(), serial++);
+        Handle ours(CreateNamedPipeW(name,
                                      (childReads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) |
                                          FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
@@ -89,7 +92,7 @@ Pipe newPipe(bool childReads) {
                 continue;
             fail("Cannot create a pipe", error);
         }
-        Handle childs(CreateFileA(name, childReads ? GENERIC_READ : GENERIC_WRITE, 0, &inheritable,
+        Handle childs(CreateFileW(name, childReads ? GENERIC_READ : GENERIC_WRITE, 0, &inheritable,
                                   OPEN_EXISTING, 0, nullptr));
         if (!childs)
             fail("Cannot create a pipe", GetLastError());
@@ -108,7 +111,7 @@ Handle childsError() {
                         DUPLICATE_SAME_ACCESS))
         return Handle(copy);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    Handle nul(CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+    Handle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                            OPEN_EXISTING, 0, nullptr));
     if (!nul)
         fail("Cannot open NUL", GetLastError());
@@ -278,6 +281,7 @@ ChildProcess ChildProcess::start(const std::string& program,
     std::string line;
     for (const std::string& argument : arguments.empty() ? std::vector{program} : arguments)
         appendArgument(line, argument);
+    std::wstring wideLine = wideText(line);
 
     std::unique_ptr<Native, NativeDeleter> native(new Native);
     Pipe input = newPipe(true);
@@ -286,7 +290,7 @@ ChildProcess ChildProcess::start(const std::string& program,
     HANDLE inherited[] = {input.childs.get(), output.childs.get(), error.get()};
     HandleList handleList(inherited);
 
-    STARTUPINFOEXA startup{};
+    STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = input.childs.get();
@@ -298,7 +302,7 @@ ChildProcess ChildProcess::start(const std::string& program,
     // Suspended until it is in its job, so that nothing it starts itself escapes the job.
     native->job = newKillingJob();
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+    if (!CreateProcessW(wideText(program).c_str(), wideLine.data(), nullptr, nullptr, TRUE,
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
                         nullptr, &startup.StartupInfo, &started)) {
         const DWORD error = GetLastError();

@@ -5,7 +5,8 @@
 
 namespace zorva::platform {
 
-// The full path of the running program. Raises platform::Error when the system cannot say.
+// The full path of the running program, in UTF-8 (platform/file_system.h). Raises
+// platform::Error when the system cannot say.
 std::string executablePath();
 
 // The directory of the running program, with its trailing separator.

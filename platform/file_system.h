@@ -1,13 +1,30 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace zorva::platform {
 
-// Paths are the file system's own byte strings (UTF-8 on Linux, the ANSI code page on Windows),
-// passed through unchanged.
+// Paths are UTF-8 on both systems. On Linux they are the file system's own bytes, passed through
+// unchanged; on Windows they reach the system only through its wide functions
+// (platform/wide_text.h), never through a conversion that reads them in a code page, so that
+// `C:\Otel Yazılımları` is the folder meant and not `C:\Otel Yazýlýmlarý`.
+
+// The path as std::filesystem takes it, and back. On Windows std::filesystem reads a narrow
+// string in a code page of its own choosing; these go through the wide form instead.
+std::filesystem::path fileSystemPath(const std::string& path);
+std::string pathText(const std::filesystem::path& path);
+
+// True when there is a file or a folder at path (a link counts by what it leads to), false when
+// there is nothing. Raises platform::Error `Cannot open file "<path>". <the system's reason>`
+// when the system cannot tell, as when a folder on the way may not be read.
+bool fileExists(const std::string& path);
+
+// Makes the folder and those leading to it. True when it is there afterwards; false, with the
+// system's last error set, when it cannot be made.
+bool makeFolders(const std::string& path);
 
 // What separates the names in a path: '/' on Linux, '\\' on Windows.
 extern const char pathSeparator;

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "platform/error.h"
 #include "platform/temporary_file_name.h"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zorva::platform {
@@ -191,6 +193,32 @@ bool removeFile(const std::string& path) {
     if (refusesWrites(file, st))
         return false;
     return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+}
+
+std::filesystem::path fileSystemPath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+
+std::string pathText(const std::filesystem::path& path) {
+    return path.string();
+}
+
+bool fileExists(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw Error(formatMessage("Cannot open file \"%s\". %s", {path, std::strerror(errno)}));
+}
+
+bool makeFolders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error)
+        return true;
+    errno = error.value();
+    return false;
 }
 
 } // namespace zorva::platform

@@ -1,6 +1,8 @@
 #include "platform/file_system.h"
 
+#include "platform/error.h"
 #include "platform/temporary_file_name.h"
+#include "platform/wide_text.h"
 #include "platform/win32_error.h"
 
 #include <algorithm>
@@ -53,7 +55,8 @@ constexpr DWORD keptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 
 FileHandle createTemporaryBeside(TemporaryFileName& name, DWORD attributes) {
     for (int attempt = 0; attempt < 100; ++attempt, name.next()) {
-        FileHandle file(CreateFileA(name.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FileHandle file(CreateFileW(wideText(name.path()).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW,
                                     attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr));
         if (file.valid() || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -66,23 +69,24 @@ FileHandle createTemporaryBeside(TemporaryFileName& name, DWORD attributes) {
 // only the link's reparse data names that file, in a layout that the system's user-mode headers
 // do not declare.
 std::string finalPath(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(path.c_str(), &found);
+    const std::wstring wide = wideText(path);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return path;
     FindClose(search);
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         found.dwReserved0 != IO_REPARSE_TAG_SYMLINK)
         return path;
-    const FileHandle file(CreateFileA(path.c_str(), 0,
+    const FileHandle file(CreateFileW(wide.c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid())
         return path;
-    std::string target(MAX_PATH, '\0');
+    std::wstring target(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
-            GetFinalPathNameByHandleA(file.get(), target.data(), static_cast<DWORD>(target.size()),
+            GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()),
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0)
             return path;
@@ -92,37 +96,51 @@ std::string finalPath(const std::string& path) {
             break;
     }
     // "\\?\C:\..." and "\\?\UNC\server\share\..." in the forms that every call takes.
-    if (target.starts_with("\\\\?\\UNC\\"))
-        return "\\\\" + target.substr(8);
-    if (target.starts_with("\\\\?\\"))
-        return target.substr(4);
-    return target;
+    if (target.starts_with(L"\\\\?\\UNC\\"))
+        return "\\\\" + utf8Text(std::wstring_view(target).substr(8));
+    if (target.starts_with(L"\\\\?\\"))
+        return utf8Text(std::wstring_view(target).substr(4));
+    return utf8Text(target);
 }
 
 std::size_t removeStaleTemporariesBeside(const std::string& path) {
     const std::string folder = path.substr(0, path.find_last_of("\\/") + 1);
     const std::string name = path.substr(folder.size());
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((path + ".*.tmp").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wideText(path + ".*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     std::size_t removed = 0;
     do {
         // The pattern also matches short 8.3 names; the long name decides.
+        const std::string foundName = utf8Text(found.cFileName);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            TemporaryFileName::isLeftover(found.cFileName, name) &&
-            DeleteFileA((folder + found.cFileName).c_str()))
+            TemporaryFileName::isLeftover(foundName, name) &&
+            DeleteFileW(wideText(folder + foundName).c_str()))
             ++removed;
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return removed;
+}
+
+// A file of the folder's name is no folder: ERROR_DIRECTORY then, as Linux says ENOTDIR.
+bool madeOrThere(const std::wstring& folder) {
+    if (CreateDirectoryW(folder.c_str(), nullptr))
+        return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    SetLastError(ERROR_DIRECTORY);
+    return false;
 }
 
 } // namespace
 
 ReadOutcome readWholeFile(const std::string& path, std::string& contents, std::string& reason) {
     contents.clear();
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    FileHandle file(CreateFileW(wideText(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -148,7 +166,7 @@ ReadOutcome readWholeFile(const std::string& path, std::string& contents, std::s
 
 bool replaceFileAtomically(const std::string& path, std::string_view contents) {
     const std::string target = finalPath(path);
-    const DWORD old = GetFileAttributesA(target.c_str());
+    const DWORD old = GetFileAttributesW(wideText(target).c_str());
     const bool exists = old != INVALID_FILE_ATTRIBUTES;
     // The profile functions refuse a read-only file; a rename over it would not.
     if (exists && (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
@@ -162,9 +180,10 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents) {
     bool ok = writeAll(file.get(), contents) && FlushFileBuffers(file.get());
     ok = file.close() && ok;
     // Write-through: the call returns once the rename itself is on the disk.
-    if (!ok || !MoveFileExA(temporary.path().c_str(), target.c_str(),
+    const std::wstring written = wideText(temporary.path());
+    if (!ok || !MoveFileExW(written.c_str(), wideText(target).c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temporary.path().c_str());
+        DeleteFileW(written.c_str());
         return false;
     }
     return true;
@@ -179,10 +198,43 @@ std::size_t removeStaleTemporaries(const std::string& path) {
 }
 
 bool removeFile(const std::string& path) {
-    if (DeleteFileA(finalPath(path).c_str()))
+    if (DeleteFileW(wideText(finalPath(path)).c_str()))
         return true;
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::filesystem::path fileSystemPath(const std::string& path) {
+    return std::filesystem::path(wideText(path));
+}
+
+std::string pathText(const std::filesystem::path& path) {
+    return utf8Text(path.native());
+}
+
+bool fileExists(const std::string& path) {
+    if (GetFileAttributesW(wideText(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH)
+        return false;
+    throw Error(formatMessage("Cannot open file \"%s\". %s", {path, win32ErrorText(error)}));
+}
+
+bool makeFolders(const std::string& path) {
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    const std::wstring wide = wideText(folder);
+    if (madeOrThere(wide))
+        return true;
+    // A drive or a share that is not there ends the climb there.
+    const auto separator = folder.find_last_of("\\/");
+    if (GetLastError() != ERROR_PATH_NOT_FOUND || separator == std::string::npos ||
+        !makeFolders(folder.substr(0, separator)))
+        return false;
+    return madeOrThere(wide);
 }
 
 } // namespace zorva::platform

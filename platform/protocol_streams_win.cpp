@@ -31,11 +31,11 @@ ProtocolStreams ProtocolStreams::takeOver() {
     SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
     std::fflush(stdout);
     _dup2(_fileno(stderr), _fileno(stdout));
-    HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (nothing != INVALID_HANDLE_VALUE)
         SetStdHandle(STD_INPUT_HANDLE, nothing);
-    if (const int empty = _open("NUL", _O_RDONLY | _O_BINARY); empty >= 0) {
+    if (const int empty = _wopen(L"NUL", _O_RDONLY | _O_BINARY); empty >= 0) {
         _dup2(empty, _fileno(stdin));
         _close(empty);
     }

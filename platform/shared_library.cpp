@@ -1,5 +1,7 @@
 #include "platform/shared_library.h"
 
+#include "platform/file_system.h"
+
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -40,7 +42,7 @@ Machine fromPe(std::uint16_t machine) {
 } // namespace
 
 Machine libraryMachine(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(fileSystemPath(path), std::ios::binary);
     std::array<std::uint8_t, 64> head{};
     if (!file.read(reinterpret_cast<char*>(head.data()), head.size()))
         return Machine::Unknown;

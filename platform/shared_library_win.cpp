@@ -1,6 +1,7 @@
 #include "platform/shared_library.h"
 
 #include "platform/error.h"
+#include "platform/wide_text.h"
 #include "platform/win32_error.h"
 
 #include <utility>
@@ -32,7 +33,7 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 SharedLibrary SharedLibrary::load(const std::string& path) {
     // No box from the system for a missing dependency: the reason goes back to the bridge.
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE handle = LoadLibraryA(path.c_str());
+    HMODULE handle = LoadLibraryW(wideText(path).c_str());
     const DWORD error = GetLastError();
     SetErrorMode(previous);
     if (!handle)

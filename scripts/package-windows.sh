@@ -47,6 +47,13 @@ cp README.md "$stage/"
 # No debugging symbols in what goes to a hotel.
 x86_64-w64-mingw32-strip "$stage/zorva-kilit.exe" "$stage/zorva-lock-host.exe"
 i686-w64-mingw32-strip "$stage/zorva-lock-host32.exe" "$stage/LevelLock.dll"
+# The 32-bit host runs the vendor's code, which may run code from memory it allocated for data
+# (README: "The encoder library"), so it must not opt into Data Execution Prevention.
+if i686-w64-mingw32-objdump -p "$stage/zorva-lock-host32.exe" |
+    awk '/^DllCharacteristics/ {on = 1} /^SizeOfStackReserve/ {on = 0} on' | grep -qw NX_COMPAT; then
+    echo "package-windows: zorva-lock-host32.exe opts into DEP (NX_COMPAT)" >&2
+    exit 1
+fi
 
 echo "== Windows package: installer and zip"
 setup=$package/$name-windows-setup.exe

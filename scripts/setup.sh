@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building needs: `setup.sh run` what building and running the
-# program takes, `setup.sh test` (the default) everything the tests and checks take as well.
+# program takes, `setup.sh test` (the default) everything the tests and checks take as well,
+# among them Wine for 32-bit Windows programs (wine32:i386, after adding the i386 architecture).
 # Does nothing when all are present.
 set -euo pipefail
 
@@ -13,7 +14,8 @@ test_packages=(
     pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb trayer xdotool x11-utils
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 googletest fonts-wine nsis
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386 googletest fonts-wine nsis
+    locales
     clang libclang-rt-14-dev llvm
 )
 
@@ -35,5 +37,10 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
+# The lock host that goes to the hotels is a 32-bit Windows program; Debian's Wine runs those
+# with its i386 half beside wine64.
+if [[ " ${missing[*]} " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

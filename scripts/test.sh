@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Linux suites (ctest), a Release build with warnings as
 # errors, the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
-# each fuzz target, the Windows build and its suites under Wine, and the Windows program, window
-# and all, installed by its installer and run end to end under Wine (Qt for Windows is built
-# first when its cache is missing: scripts/build-qt-windows.sh). Arguments go to ctest (for
-# example: -L e2e). ZORVA_QUICK=1 runs only the Linux suites. The last line says how it went.
+# each fuzz target, the Windows build and both architectures' suites under Wine, and the Windows
+# program, window and all, installed by its installer and run end to end under Wine as shipped
+# (Qt for Windows is built first when its cache is missing: scripts/build-qt-windows.sh).
+# Arguments go to ctest (for example: -L e2e). ZORVA_QUICK=1 runs only the Linux suites. The last
+# line says how it went, and what was skipped: the 32-bit programs where the kernel runs none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 begun=$SECONDS
 step="setup"
 summary=""
+# A step that cannot run a part here (the 32-bit programs where the kernel runs none) adds a line
+# to this file and goes on; the part counts as skipped, not passed.
+ZORVA_SKIPPED=$(mktemp)
+export ZORVA_SKIPPED
 finish() {
     local status=$?
     if [ "$status" -ne 0 ]; then
         echo "== scripts/test.sh FAILED in: $step (exit $status), after $((SECONDS - begun)) s${summary:+; passed before it:${summary%,}}"
     fi
+    rm -f "$ZORVA_SKIPPED"
 }
 trap finish EXIT
 
-# Runs one step and notes its time.
+# Runs one step and notes its time and what of it was skipped.
 run_step() {
     step=$1
     shift
     local started=$SECONDS
+    local before
+    before=$(wc -l <"$ZORVA_SKIPPED")
     "$@"
-    echo "== $step: $((SECONDS - started)) s"
-    summary+=" $step $((SECONDS - started)) s,"
+    local skipped
+    skipped=$(tail -n +$((before + 1)) "$ZORVA_SKIPPED" | paste -sd ';' -)
+    echo "== $step: $((SECONDS - started)) s${skipped:+, skipped: $skipped}"
+    summary+=" $step $((SECONDS - started)) s${skipped:+ (skipped: $skipped)},"
 }
 
 linux_suites() {
@@ -45,7 +55,8 @@ release_build() {
     cmake --build "$build"
 }
 
-# The installer, run under Wine beside the 64-bit stand-in, fed from the Linux sender.
+# The installed program as shipped, with the 32-bit host, and the zip with the 64-bit stand-in and
+# host, under Wine, fed from the Linux sender.
 windows_program() {
     local out=${ZORVA_WINDOWS_BUILD_DIR:-build-windows}
     local version
@@ -67,4 +78,8 @@ if [ "${ZORVA_QUICK:-0}" != 1 ]; then
     run_step "Windows program under Wine" windows_program
 fi
 step="done"
-echo "== scripts/test.sh passed in $((SECONDS - begun)) s:${summary%,}"
+if [ -s "$ZORVA_SKIPPED" ]; then
+    echo "== scripts/test.sh passed, with parts SKIPPED, in $((SECONDS - begun)) s:${summary%,}"
+else
+    echo "== scripts/test.sh passed in $((SECONDS - begun)) s:${summary%,}"
+fi

@@ -4,9 +4,6 @@
 #include "platform/file_system.h"
 #include "settings/form_storage.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace zorva::settings {
 
 namespace {
@@ -18,8 +15,7 @@ std::string dataPath(const char* name) {
 
 std::string dataDir(const char* name) {
     std::string dir = dataPath(name);
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    platform::makeFolders(dir);
     return dir;
 }
 

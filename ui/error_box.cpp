@@ -1,9 +1,9 @@
 #include "ui/error_box.h"
 
+#include "platform/standard_error.h"
+
 #include <QApplication>
 #include <QMessageBox>
-
-#include <cstdio>
 
 namespace zorva::ui {
 
@@ -31,9 +31,9 @@ void showErrorBox(QWidget* parent, const QString& message) {
         return;
     }
     // Also on standard error: a program that runs unattended may have nobody to read the box,
-    // and whoever looks at its output later should find what it said.
-    std::fprintf(stderr, "zorva-kilit: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    // and whoever looks at its output later should find what it said. In UTF-8, as the log's
+    // lines beside it, also on Windows, whose local 8-bit text is its ANSI code page.
+    platform::writeStandardErrorLine("zorva-kilit: " + text.toStdString());
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
     box.exec();

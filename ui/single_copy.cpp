@@ -1,5 +1,6 @@
 #include "ui/single_copy.h"
 
+#include "platform/standard_error.h"
 #include "settings/genel.h"
 #include "ui/ta_naf.h"
 
@@ -7,7 +8,6 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
-#include <cstdio>
 #include <string>
 
 namespace zorva::ui {
@@ -17,8 +17,7 @@ namespace {
 constexpr const char* lockFileName = "zorva-kilit.lock";
 
 void tellOnStandardError(const QString& text) {
-    std::fprintf(stderr, "zorva-kilit: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    platform::writeStandardErrorLine("zorva-kilit: " + text.toStdString());
 }
 
 } // namespace

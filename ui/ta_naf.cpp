@@ -5,6 +5,7 @@
 #include "platform/ansi_text.h"
 #include "platform/error.h"
 #include "platform/executable_path.h"
+#include "platform/file_system.h"
 #include "settings/autorun.h"
 #include "settings/component_registry.h"
 #include "settings/form_storage.h"
@@ -33,9 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace zorva::ui {
@@ -204,8 +203,7 @@ void TAnaF::MvBitBtn1Click() {
 
 void TAnaF::sBitBtnKartKayitlariClick() {
     const std::string folder = m_bridge->paths().logDir;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    platform::makeFolders(folder);
     // Without a file manager the operator still learns where the files are.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder))))
         throw platform::Error(std::string(app::messages::recordFolderNotOpened) + folder + ")");

@@ -52,11 +52,20 @@ std::string readableTime(const uint8_t* buffer) {
            ":" + t.substr(10, 2);
 }
 
-void journal(const std::string& line) {
+// On Windows the journal's name is taken in its wide form, as the bridge takes every path, so
+// that it may hold any letter.
+std::FILE* openJournal() {
+#ifdef _WIN32
+    const wchar_t* path = _wgetenv(L"LEVELLOCK_JOURNAL");
+    return path == nullptr || *path == L'\0' ? nullptr : _wfopen(path, L"ab");
+#else
     const char* path = std::getenv("LEVELLOCK_JOURNAL");
-    if (path == nullptr || *path == '\0')
-        return;
-    if (std::FILE* file = std::fopen(path, "ab")) {
+    return path == nullptr || *path == '\0' ? nullptr : std::fopen(path, "ab");
+#endif
+}
+
+void journal(const std::string& line) {
+    if (std::FILE* file = openJournal()) {
         std::fputs((line + "\n").c_str(), file);
         std::fclose(file);
     }

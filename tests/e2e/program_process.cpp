@@ -34,16 +34,21 @@ fs::path installedDir() {
 
 InstalledCopy::InstalledCopy() : InstalledCopy(installedDir()) {}
 
-InstalledCopy::InstalledCopy(const fs::path& installed) {
-    m_dir = fs::temp_directory_path() /
-            ("zorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+InstalledCopy::InstalledCopy(const fs::path& installed, const fs::path& under) {
+    m_root = fs::temp_directory_path() /
+             ("zorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    m_dir = under.empty() ? m_root : m_root / under;
     fs::create_directories(m_dir);
     fs::copy(installed, m_dir, fs::copy_options::recursive);
 }
 
+InstalledCopy InstalledCopy::under(const fs::path& folders) {
+    return InstalledCopy(installedDir(), folders);
+}
+
 InstalledCopy::~InstalledCopy() {
     std::error_code ignored;
-    fs::remove_all(m_dir, ignored);
+    fs::remove_all(m_root, ignored);
 }
 
 void InstalledCopy::writeIni(const std::string& name, const std::string& bytes) const {

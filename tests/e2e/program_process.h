@@ -16,8 +16,12 @@ namespace e2e {
 class InstalledCopy {
 public:
     InstalledCopy();
-    // A copy of another folder laid out as an install, such as an unpacked package.
-    explicit InstalledCopy(const std::filesystem::path& installed);
+    // A copy of another folder laid out as an install, such as an unpacked package; in the
+    // folders `under` names, below a temporary folder of its own, when given.
+    explicit InstalledCopy(const std::filesystem::path& installed,
+                           const std::filesystem::path& under = {});
+    // A copy of the install in the folders `under` names.
+    static InstalledCopy under(const std::filesystem::path& folders);
     ~InstalledCopy();
     InstalledCopy(const InstalledCopy&) = delete;
     InstalledCopy& operator=(const InstalledCopy&) = delete;
@@ -31,7 +35,11 @@ public:
     std::string readFile(const std::filesystem::path& path) const;
     std::vector<std::string> journalLines() const;
 
+    // The temporary folder that holds the copy, which is dir() unless the copy is under others.
+    const std::filesystem::path& root() const { return m_root; }
+
 private:
+    std::filesystem::path m_root;
     std::filesystem::path m_dir;
 };
 

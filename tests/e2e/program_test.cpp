@@ -63,6 +63,24 @@ TEST(InstalledProgram, StartsByItselfTurnsCheckinsIntoCardsAndEndsOnSigterm) {
     EXPECT_EQ(copy.journalLines().size(), 9u) << "closing makes no library call";
 }
 
+// Each line of the log is on standard error as it is added: a log collector or a service
+// manager reads it while the program runs, and a program that is killed has lost none.
+TEST(InstalledProgram, EveryLogLineIsOnStandardErrorAsItIsAdded) {
+    e2e::InstalledCopy copy;
+    const int port = e2e::freeUdpPort();
+    copy.writeIni("AnaF_JvFormStorage1.ini", e2e::autoStartSettings(port));
+    copy.writeIni("Odalar.ini", rooms);
+    e2e::Program program(copy);
+    ASSERT_TRUE(e2e::waitForOutput(copy, ": Sistem Başlatıldı.\n", 20s))
+        << copy.readFile(copy.output());
+    e2e::sendDatagram(port, "CIN=29.07.2025^COUT=30.07.2025^ODA=nowhere");
+    EXPECT_TRUE(e2e::waitForOutput(copy, ": Tanımsız Oda - Oda Adı: nowhere\n", 10s))
+        << copy.readFile(copy.output());
+    EXPECT_TRUE(program.running()) << "read while the program runs";
+    program.signal(SIGKILL);
+    EXPECT_EQ(program.wait(10s), 128 + SIGKILL);
+}
+
 TEST(InstalledProgram, WithoutAnyRegionalSettingsReadsTurkishDates) {
     e2e::InstalledCopy copy;
     const int port = e2e::freeUdpPort();

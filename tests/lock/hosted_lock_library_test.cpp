@@ -3,6 +3,7 @@
 
 #include "lock/hosted_lock_library.h"
 #include "platform/executable_path.h"
+#include "platform/file_system.h"
 #include "platform/shared_library.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_directory.h"
@@ -195,11 +196,12 @@ TEST(HostChoice, A32BitLibraryGetsThe32BitHost) {
     EXPECT_EQ(HostedLockLibrary::hostFor(folder),
               folder + platform::executableFileName("zorva-lock-host"))
         << "no library: the host of this system's own kind, which will say it is missing";
-    // The stand-in beside the tests is built for this machine.
+    // The stand-in beside the tests is built for the tests' own processor.
     std::filesystem::copy_file(
         platform::executableDirectory() + platform::sharedLibraryFileName("LevelLock"), library);
     EXPECT_EQ(HostedLockLibrary::hostFor(folder),
-              folder + platform::executableFileName("zorva-lock-host"));
+              folder + platform::executableFileName(sizeof(void*) == 4 ? "zorva-lock-host32"
+                                                                       : "zorva-lock-host"));
     // An i386 ELF header says the same as a 32-bit Windows DLL's would.
     std::string header(64, '\0');
     header.replace(0, 6,
@@ -209,6 +211,34 @@ TEST(HostChoice, A32BitLibraryGetsThe32BitHost) {
     zorva::testing::writeBytes(library, header);
     EXPECT_EQ(HostedLockLibrary::hostFor(folder),
               folder + platform::executableFileName("zorva-lock-host32"));
+}
+
+// The host and its library installed in folders named with letters whose Windows-1254 codes are
+// other letters in Latin-1 (C:\Otel Yazılımları, a user's folder under Ayşe): the program picks
+// the host by the library's header, starts it there, and the host finds the library beside
+// itself by its own path.
+TEST(HostChoice, AHostInAFolderNamedWithAnyLetterLoadsTheLibraryBesideIt) {
+    zorva::testing::TempDirectory dir;
+    const char sep = platform::pathSeparator;
+    const std::string folder =
+        platform::pathText(dir.path()) + sep + "Otel Yazılımları" + sep + "Ayşe İĞ" + sep;
+    ASSERT_TRUE(platform::makeFolders(folder));
+    const std::string own = platform::executableDirectory();
+    const std::string library = platform::sharedLibraryFileName("LevelLock");
+    std::filesystem::copy_file(platform::fileSystemPath(own + library),
+                               platform::fileSystemPath(folder + library));
+    // The build names the host of its own processor zorva-lock-host; it goes in under the name
+    // the program picks for this library.
+    const std::string host = HostedLockLibrary::hostFor(folder);
+    std::filesystem::copy_file(
+        platform::fileSystemPath(own + platform::executableFileName("zorva-lock-host")),
+        platform::fileSystemPath(host));
+
+    HostedLockLibrary lock(host, 10s);
+    ASSERT_NO_THROW(lock.start());
+    EXPECT_EQ(lock.initializeSystem(5), 0);
+    GuestCardRequest card;
+    EXPECT_EQ(lock.issueGuestCard(card), 0);
 }
 
 } // namespace

@@ -81,6 +81,20 @@ TEST_F(AutoRunTest, TickingWritesThePathUnquotedWithItsFinalZeroAndUntickingRemo
     EXPECT_TRUE(runKeyExists());
 }
 
+// Windows starts what the value names, so every letter of the folder must be the folder's own,
+// also those that Windows-1254 and Latin-1 hold at different codes.
+TEST_F(AutoRunTest, APathWithAnyLetterIsStoredWithThoseLetters) {
+    SetAutoRun("C:\\Otel Yazılımları\\Ayşe İĞ\\zorva-kilit.exe", title, true);
+    std::wstring stored(MAX_PATH, L'\0');
+    DWORD size = static_cast<DWORD>(stored.size() * sizeof(wchar_t));
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                           L"MERVANTO Zorva Kilit Entegrasyon Sistemi s1.02.05f", RRF_RT_REG_SZ,
+                           nullptr, stored.data(), &size),
+              ERROR_SUCCESS);
+    stored.resize(size / sizeof(wchar_t) - 1);
+    EXPECT_TRUE(stored == L"C:\\Otel Yazılımları\\Ayşe İĞ\\zorva-kilit.exe");
+}
+
 TEST_F(AutoRunTest, ANewTitleWritesItsOwnValueBesideTheOldOne) {
     const std::string older = "MERVANTO Zorva Kilit Entegrasyon Sistemi s1.02.04f";
     const std::string oldPath = "C:\\old\\zorva-kilit.exe";
