@@ -36,6 +36,7 @@ constexpr const char* stopped = "kütüphane durdu";
 constexpr const char* notLoaded = "kütüphane başlatılamadı";
 constexpr const char* interrupted = "program kapanırken kesildi";
 constexpr const char* notStarted = "sistem başlatılmamış";
+constexpr const char* badDate = "hatalı tarih";
 } // namespace outcome
 
 std::string joined(const std::array<std::string, 4>& parts) {
@@ -118,21 +119,34 @@ void IntegrationCore::handleDatagram(Waiting datagram) {
         return;
     const int year = m_clock().fields().year;
     Checkin checkin;
+    checkin.entry.localTime = m_clock();
+    checkin.entry.senderAddress = std::move(datagram.senderAddress);
+    checkin.entry.senderPort = datagram.senderPort;
+    checkin.entry.roomName = messageValue(fields, "ODA");
+    const auto refuseDates = [&](const std::string& why) {
+        WriteLog(std::string(msg::badDate) + why);
+        if (checkin.entry.roomName.empty())
+            return;
+        checkin.entry.outcome = outcome::badDate;
+        concluded(checkin.entry);
+    };
     // A front office with other regional settings than ours sends dates we cannot read; the
     // receptionist has to learn why no card came.
     for (auto [name, value] :
          {std::pair{"CIN", &checkin.checkIn}, std::pair{"COUT", &checkin.checkOut}}) {
         const std::string text = messageValue(fields, name);
         if (!platform::tryStrToDateTime(text, m_settings, year, *value)) {
-            WriteLog(std::string(msg::badDate) +
-                     platform::invalidDateTimeMessage(loggedText(text)));
+            refuseDates(platform::invalidDateTimeMessage(loggedText(text)));
             return;
         }
     }
-    checkin.entry.localTime = m_clock();
-    checkin.entry.senderAddress = std::move(datagram.senderAddress);
-    checkin.entry.senderPort = datagram.senderPort;
-    checkin.entry.roomName = messageValue(fields, "ODA");
+    // Such a card would never open the door: the stay has no time in it.
+    if (!(checkin.checkIn < checkin.checkOut)) {
+        refuseDates(std::string(msg::checkOutNotAfterCheckIn) + "'" +
+                    loggedText(messageValue(fields, "CIN")) + "' - '" +
+                    loggedText(messageValue(fields, "COUT")) + "'");
+        return;
+    }
     beginCardForRoom(std::move(checkin));
 }
 
@@ -149,7 +163,7 @@ void IntegrationCore::refuseNotStarted(const Waiting& datagram) {
     entry.senderPort = datagram.senderPort;
     entry.roomName = room;
     entry.outcome = outcome::notStarted;
-    recordCard(entry);
+    concluded(entry);
 }
 
 void IntegrationCore::beginCardForRoom(Checkin checkin) {
@@ -213,11 +227,48 @@ void IntegrationCore::checkinEnded(const Checkin& checkin, std::string result) {
     CardRecordEntry entry = checkin.entry;
     entry.outcome = std::move(result);
     // After the card, so that a record that is slow or cannot be written never holds one up.
-    recordCard(entry);
+    concluded(entry, checkin.checkIn, checkin.checkOut);
     if (m_record && entry.lockAddress)
         m_record->releasePending();
     m_operation = Operation::None;
     operationEnded();
+}
+
+void IntegrationCore::concluded(CardRecordEntry entry,
+                                const std::optional<platform::DateTime>& checkIn,
+                                const std::optional<platform::DateTime>& checkOut) {
+    // One line for every check-in that named its room, after the lines that told what went
+    // wrong, so that the newest line names the newest room whatever became of it.
+    std::string line = std::string(msg::outcomeLine) + entry.outcome + " - Oda Adı: " +
+                       loggedText(entry.roomName);
+    if (entry.outcome == outcome::card && entry.lockAddress && checkIn && checkOut) {
+        const auto& a = *entry.lockAddress;
+        line += ", Kilit Adresi: " + std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
+                std::to_string(a[2]) + "." + std::to_string(a[3]) + ", Giriş: " +
+                ansiToUtf8(platform::dateTimeToStr(*checkIn, m_settings)) +
+                ", Çıkış: " + ansiToUtf8(platform::dateTimeToStr(*checkOut, m_settings));
+    } else if (entry.outcome == outcome::refused && entry.result) {
+        line += ", Hata Kodu: " + std::to_string(*entry.result);
+    }
+    WriteLog(line);
+    recordCard(entry);
+    m_status.lastRoom = loggedText(entry.roomName);
+    m_status.lastOutcome = entry.outcome;
+    if (onCheckinConcluded)
+        onCheckinConcluded(m_status, line);
+    if (onStatusChanged)
+        onStatusChanged(m_status);
+}
+
+void IntegrationCore::statusMayHaveChanged() {
+    BridgeStatus now = m_status;
+    now.lock = m_state;
+    now.port = m_listener.active() ? m_listener.boundPort() : 0;
+    if (now == m_status)
+        return;
+    m_status = std::move(now);
+    if (onStatusChanged)
+        onStatusChanged(m_status);
 }
 
 std::optional<std::int32_t> IntegrationCore::FindRoomNo(const std::string& roomName) {
@@ -447,6 +498,7 @@ void IntegrationCore::beginStart() {
         WriteLog(msg::libraryRestarting);
     else
         openPort();
+    statusMayHaveChanged();
     m_restarts.started(m_steadyNow());
     startStep(freeSystem, 0);
 }
@@ -484,6 +536,7 @@ void IntegrationCore::schedulePortRetry() {
         try {
             m_listener.setActive(true);
             WriteLog(std::string(msg::portOpened) + std::to_string(m_applied.port));
+            statusMayHaveChanged();
         } catch (const std::exception&) {
             schedulePortRetry();
         }
@@ -611,6 +664,7 @@ void IntegrationCore::updateHold() {
     const bool hold = busy() || !m_waiting.empty() || m_state == LockState::Starting ||
                       m_state == LockState::WaitingToStart;
     m_listener.setDeliveryHeld(hold && !m_closing);
+    statusMayHaveChanged();
 }
 
 void IntegrationCore::scheduleOverdueCheck() {

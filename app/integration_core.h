@@ -27,6 +27,20 @@ namespace zorva::app {
 // or waits to start again after its library failed, they wait for the start's end.
 enum class LockState { NotStarted, Starting, Started, WaitingToStart };
 
+// What the desk should see of the bridge at a glance.
+struct BridgeStatus {
+    LockState lock = LockState::NotStarted;
+    std::int32_t port = 0; // listened on; 0 while the port is closed
+    // The last check-in that named its room: the name (UTF-8, cut as the log cuts it) and its
+    // outcome in the card record's words; both empty before the first.
+    std::string lastRoom;
+    std::string lastOutcome;
+
+    bool working() const { return lock == LockState::Started && port != 0; }
+    bool lastCardFailed() const { return !lastOutcome.empty() && lastOutcome != "kart"; }
+    bool operator==(const BridgeStatus&) const = default;
+};
+
 // The main window's logic without the window: check-ins become guest card requests, and every
 // outcome is a log line and a beep of the encoder. Runs on the main thread; the library's calls
 // run elsewhere (LockCalls) and the core goes on with their answers, so that one check-in, or
@@ -96,6 +110,13 @@ public:
 
     const platform::FormatSettings& formatSettings() const { return m_settings; }
 
+    const BridgeStatus& status() const { return m_status; }
+    // Told whenever the status changes.
+    std::function<void(const BridgeStatus&)> onStatusChanged;
+    // Told of each check-in that named its room, once its outcome is known, with the outcome's
+    // log line (UTF-8, without its time stamp).
+    std::function<void(const BridgeStatus&, const std::string& line)> onCheckinConcluded;
+
 private:
     enum class Operation { None, CheckIn, Start };
     enum class StartKind { Automatic, Apply, Restart };
@@ -140,6 +161,10 @@ private:
     void beginCardForRoom(Checkin checkin);
     void afterCardCall(std::shared_ptr<Checkin> checkin, const CallOutcome& outcome);
     void checkinEnded(const Checkin& checkin, std::string outcome);
+    // The check-in's outcome, told in the log and in the record.
+    void concluded(CardRecordEntry entry, const std::optional<platform::DateTime>& checkIn = {},
+                   const std::optional<platform::DateTime>& checkOut = {});
+    void statusMayHaveChanged();
 
     // Runs one call; `then` gets its result once it came back. A call that did not come back
     // ends the lock system's start and schedules the next; `failed` is told of it.
@@ -193,6 +218,7 @@ private:
     lock::LibraryFailure::Kind m_lastFailure = lock::LibraryFailure::Kind::Stopped;
     std::unordered_map<std::string, SteadyClock::time_point> m_refusedSenders;
     bool m_recordFailing = false;
+    BridgeStatus m_status;
     // A start was refused and is being tried again: its failure beep has been given.
     bool m_startFailing = false;
     // Counts openings of the port, so that a retry still waiting knows it is no longer needed.

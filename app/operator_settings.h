@@ -35,6 +35,8 @@ public:
     virtual std::int32_t defaultPort() const = 0;
     virtual void setDefaultPort(std::int32_t port) = 0;
     virtual bool active() const = 0;
+    // The port it listens on while active (the one the system chose for port 0).
+    virtual std::int32_t boundPort() const = 0;
     // Raises the listener's failure (a bind failure, a socket error) to the caller.
     virtual void setActive(bool active) = 0;
     // While held, datagrams wait in the listener, in order.

@@ -12,6 +12,9 @@ public:
     std::int32_t defaultPort() const override { return m_server.DefaultPort(); }
     void setDefaultPort(std::int32_t port) override { m_server.setDefaultPort(port); }
     bool active() const override { return m_server.Active(); }
+    std::int32_t boundPort() const override {
+        return m_server.Active() ? m_server.Bindings().at(0).Port() : 0;
+    }
     void setActive(bool active) override { m_server.setActive(active); }
     void setDeliveryHeld(bool held) override { m_server.setDeliveryHeld(held); }
     void deliverReceivedBefore(std::chrono::steady_clock::time_point before) override {

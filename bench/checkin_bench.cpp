@@ -113,6 +113,7 @@ struct NullListener final : app::Listener {
     std::int32_t defaultPort() const override { return 0; }
     void setDefaultPort(std::int32_t) override {}
     bool active() const override { return true; }
+    std::int32_t boundPort() const override { return 0; }
     void setActive(bool) override {}
     void setDeliveryHeld(bool) override {}
     void deliverReceivedBefore(Clock::time_point) override {}

@@ -117,6 +117,7 @@ struct Fixture {
         std::int32_t defaultPort() const override { return 0; }
         void setDefaultPort(std::int32_t) override {}
         bool active() const override { return true; }
+        std::int32_t boundPort() const override { return 0; }
         void setActive(bool) override {}
         void setDeliveryHeld(bool) override {}
         void deliverReceivedBefore(std::chrono::steady_clock::time_point) override {}

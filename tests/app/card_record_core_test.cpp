@@ -119,10 +119,21 @@ TEST_F(RecordedCheckinTest, EachOutcomeIsALineWithWhatWasSentAndWhatCameBack) {
     }
 }
 
-TEST_F(RecordedCheckinTest, DatagramsThatNeverReachARoomNameLeaveNoLine) {
-    receive("CIN=31.02.2025^COUT=31.07.2025^ODA=101");
+TEST_F(RecordedCheckinTest, DatagramsThatNameNoRoomLeaveNoLine) {
+    receive("CIN=31.02.2025^COUT=31.07.2025");
     receive("stray traffic");
     EXPECT_FALSE(fs::exists(july()));
+    EXPECT_THAT(lock.requests, IsEmpty());
+}
+
+TEST_F(RecordedCheckinTest, DatesThatGiveNoCardAreRecordedWithTheirRoom) {
+    receive("CIN=31.02.2025^COUT=31.07.2025^ODA=101");
+    receive("CIN=31.07.2025 12:00^COUT=31.07.2025 12:00^ODA=101");
+    const auto recorded = lines();
+    ASSERT_EQ(recorded.size(), 2u);
+    for (const auto& fields : recorded)
+        EXPECT_EQ(fields, (std::vector<std::string>{"2025-07-29 10:15:30", "192.168.1.20", "52000",
+                                                    "101", "", "", "", "", "hatalı tarih"}));
     EXPECT_THAT(lock.requests, IsEmpty());
 }
 

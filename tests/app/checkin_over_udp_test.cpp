@@ -105,9 +105,13 @@ protected:
         ASSERT_TRUE(
             runUntil([&] { return bridge.core().lockState() != app::LockState::Starting; }));
     }
+    // Newest first, without the outcome lines of the check-ins.
     std::string message(std::size_t newestFirst) {
-        const auto& line = bridge.log().lines().at(newestFirst);
-        return line.substr(line.find(": ") + 2);
+        std::vector<std::string> out;
+        for (const auto& line : bridge.log().lines())
+            if (const std::string m = line.substr(line.find(": ") + 2); !m.starts_with("Sonuç: "))
+                out.push_back(m);
+        return out.at(newestFirst);
     }
 
     zorva::testing::TempDirectory dir;
@@ -151,7 +155,8 @@ TEST_F(CheckinOverUdp, DatagramsBecomeRequestsInOrderAndBadOnesAreDroppedOrTold)
     EXPECT_EQ(std::string(lock.requests[1].checkIn.begin(), lock.requests[1].checkIn.end()),
               "202507300915");
     EXPECT_EQ(lock.requests[2].lockAddress, (std::array<std::uint8_t, 4>{1, 2, 3, 2}));
-    ASSERT_EQ(bridge.log().lines().size(), 2u) << "the start line and the bad date";
+    ASSERT_EQ(bridge.log().lines().size(), 6u)
+        << "the start line, the bad date and the outcome of each of the four that named a room";
     EXPECT_EQ(message(0), "Hatalı Tarih - '31.02.2025' is not a valid date and time");
 }
 

@@ -102,6 +102,7 @@ public:
             port = value;
         }
         bool active() const override { return isActive; }
+        std::int32_t boundPort() const override { return isActive ? port : 0; }
         void setActive(bool value) override {
             if (value && !failure.empty())
                 throw platform::Error(failure);
@@ -228,11 +229,17 @@ public:
         rooms->post();
     }
 
-    // The log's messages without their time stamps, oldest first.
-    std::vector<std::string> messages() const {
+    // The log's messages without their time stamps, oldest first, but for the outcome line of
+    // each check-in, which outcomes() gives.
+    std::vector<std::string> messages() const { return logged(false); }
+    std::vector<std::string> outcomes() const { return logged(true); }
+    std::vector<std::string> logged(bool outcomeLines) const {
         std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            out.insert(out.begin(), line.substr(line.find(": ") + 2));
+        for (const auto& line : log.lines()) {
+            std::string message = line.substr(line.find(": ") + 2);
+            if (message.starts_with("Sonuç: ") == outcomeLines)
+                out.insert(out.begin(), std::move(message));
+        }
         return out;
     }
 

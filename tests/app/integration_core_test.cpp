@@ -41,13 +41,13 @@ protected:
 
     void receive(const std::string& datagram) { rig.receive(datagram); }
 
-    // Newest first.
+    // Newest first, without the outcome lines, which outcomes() gives oldest first.
     std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines())
-            out.push_back(line.substr(line.find(": ") + 2));
+        auto out = rig.messages();
+        std::reverse(out.begin(), out.end());
         return out;
     }
+    std::vector<std::string> outcomes() const { return rig.outcomes(); }
 
     test::CoreRig rig;
     platform::DateTime& now = rig.now;
@@ -82,7 +82,9 @@ TEST_F(CheckinTest, CheckinBecomesOneRequestWithExactBytes) {
     EXPECT_EQ(r.buffer8, (std::array<std::uint8_t, 7>{}));
     EXPECT_EQ(r.flags, 0);
     EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard", "BeepOk"));
-    EXPECT_THAT(log.lines(), IsEmpty()) << "a written card leaves no line";
+    EXPECT_THAT(messages(), IsEmpty()) << "a written card leaves only its outcome";
+    EXPECT_THAT(outcomes(), ElementsAre("Sonuç: kart - Oda Adı: 101, Kilit Adresi: 1.1.2.12, "
+                                        "Giriş: 29.07.2025 14:00:00, Çıkış: 31.07.2025 12:00:00"));
 }
 
 TEST_F(CheckinTest, CheckinTextsAsSent) {
@@ -165,10 +167,83 @@ TEST_F(CheckinTest, FieldsInAnyOrderAndCase) {
     EXPECT_EQ(rooms->field("ODA_STR").asString(), "102") << "the room found is current";
 }
 
-TEST_F(CheckinTest, CheckOutBeforeCheckInIsPassedOn) {
-    receive("CIN=31.07.2025 12:00^COUT=29.07.2025 14:00^ODA=101");
-    ASSERT_EQ(lock.requests.size(), 1u);
-    EXPECT_EQ(bytes(lock.requests[0].checkOut), "202507291400");
+TEST_F(CheckinTest, ACheckOutThatIsNotLaterThanTheCheckInGetsNoCard) {
+    // Such a card would never open the door.
+    for (const char* datagram : {"CIN=31.07.2025 12:00^COUT=29.07.2025 14:00^ODA=101",
+                                 "CIN=31.07.2025 12:00^COUT=31.07.2025 12:00^ODA=101"}) {
+        receive(datagram);
+        EXPECT_THAT(messages().front(), ::testing::StartsWith("Hatalı Tarih - Çıkış, girişten "
+                                                              "sonra değil: '31.07.2025 12:00' - "))
+            << datagram;
+        EXPECT_EQ(outcomes().back(), "Sonuç: hatalı tarih - Oda Adı: 101");
+    }
+    EXPECT_THAT(lock.calls, IsEmpty()) << "no card and no beep";
+    receive("CIN=31.07.2025 12:00^COUT=31.07.2025 12:01^ODA=101");
+    EXPECT_EQ(lock.requests.size(), 1u) << "a minute later is later";
+}
+
+TEST_F(CheckinTest, EachCheckinThatNamesItsRoomEndsInOneLineThatNamesItAndTheOutcome) {
+    rig.addRoom(300, 1, 1, 1, "300");
+    struct Case {
+        std::string datagram;
+        std::int16_t result;
+        std::string line;
+    } cases[] = {
+        {"CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=102", 0,
+         "Sonuç: kart - Oda Adı: 102, Kilit Adresi: 3.4.5.6, Giriş: 29.07.2025 14:00:00, Çıkış: "
+         "31.07.2025 12:00:00"},
+        {"CIN=29.07.2025^COUT=30.07.2025^ODA=101", -5,
+         "Sonuç: reddedildi - Oda Adı: 101, Hata Kodu: -5"},
+        {"CIN=29.07.2025^COUT=30.07.2025^ODA=nowhere", 0, "Sonuç: tanımsız oda - Oda Adı: nowhere"},
+        {"CIN=29.07.2025^COUT=30.07.2025^ODA=300", 0, "Sonuç: hatalı oda tanımı - Oda Adı: 300"},
+        {"CIN=29.02.2025^COUT=30.07.2025^ODA=101", 0, "Sonuç: hatalı tarih - Oda Adı: 101"},
+    };
+    for (const Case& c : cases) {
+        lock.issueResult = c.result;
+        receive(c.datagram);
+        EXPECT_EQ(log.lines().front().substr(log.lines().front().find(": ") + 2), c.line)
+            << "the newest line names the newest room";
+        const std::size_t begin = std::string("Sonuç: ").size();
+        EXPECT_EQ(core.status().lastOutcome, c.line.substr(begin, c.line.find(" - ") - begin));
+    }
+    EXPECT_EQ(outcomes().size(), std::size(cases));
+}
+
+TEST(BridgeStatusTest, TellsTheStateThePortAndTheLastCheckinWheneverOneChanges) {
+    test::CoreRig rig;
+    rig.addRoom(1, 1, 2, 12, "101");
+    std::vector<app::BridgeStatus> told;
+    rig.core.onStatusChanged = [&](const app::BridgeStatus& s) { told.push_back(s); };
+    EXPECT_FALSE(rig.core.status().working());
+    rig.apply();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front().lock, app::LockState::Starting);
+    EXPECT_TRUE(rig.core.status().working());
+    EXPECT_EQ(rig.core.status().port, 4040);
+
+    std::vector<std::string> concluded;
+    rig.core.onCheckinConcluded = [&](const app::BridgeStatus& s, const std::string& line) {
+        concluded.push_back(s.lastRoom + ": " + line);
+    };
+    rig.receive("CIN=29.07.2025^COUT=30.07.2025^ODA=nowhere");
+    EXPECT_TRUE(rig.core.status().lastCardFailed());
+    EXPECT_EQ(rig.core.status().lastRoom, "nowhere");
+    rig.receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    EXPECT_FALSE(rig.core.status().lastCardFailed()) << "until the next card is written";
+    ASSERT_EQ(concluded.size(), 2u);
+    EXPECT_EQ(concluded[0], "nowhere: Sonuç: tanımsız oda - Oda Adı: nowhere");
+
+    rig.library.onCall = [](const std::string& call) {
+        if (call == "IssueGuestCard")
+            throw lock::LibraryFailure(lock::LibraryFailure::Kind::Stopped, "exit code 3");
+    };
+    told.clear();
+    rig.send("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
+    rig.listener.deliverFront();
+    rig.calls.finish(); // the card fails; its restart waits for the loop
+    EXPECT_EQ(rig.core.status().lock, app::LockState::WaitingToStart);
+    EXPECT_FALSE(rig.core.status().working());
+    EXPECT_EQ(rig.core.status().lastOutcome, "kütüphane durdu");
 }
 
 TEST_F(CheckinTest, AMissingOrEmptyRoomIsUndefinedEvenWhenARowHasNoName) {
@@ -309,5 +384,6 @@ TEST_F(CheckinTest, EveryLineIsMirroredTheLinesAlreadyThereFirst) {
     log.setMirror([&](const std::string& line) { mirrored.push_back(line); });
     receive("CIN=29.07.2025^COUT=30.07.2025^ODA=nowhere");
     EXPECT_THAT(mirrored, ElementsAre("29.07.2025 10:15:30: earlier", "29.07.2025 10:15:30: later",
-                                      "29.07.2025 10:15:30: Tanımsız Oda - Oda Adı: nowhere"));
+                                      "29.07.2025 10:15:30: Tanımsız Oda - Oda Adı: nowhere",
+                                      "29.07.2025 10:15:30: Sonuç: tanımsız oda - Oda Adı: nowhere"));
 }

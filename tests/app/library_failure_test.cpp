@@ -149,7 +149,9 @@ TEST_F(LibraryFailureTest, AFailedBeepOrInterruptedCallStopsTheStartAndAnInterru
     lock.calls.clear();
     rig.receive(checkin);
     EXPECT_FALSE(core.FSystemStarted());
-    EXPECT_THAT(log.lines(), IsEmpty()) << "the program is ending";
+    EXPECT_THAT(messages(), IsEmpty()) << "the program is ending: nothing more to tell";
+    EXPECT_THAT(rig.outcomes(),
+                ElementsAre("Sonuç: program kapanırken kesildi - Oda Adı: 101"));
     pass(10min);
     EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard")) << "nothing is started again";
 }
