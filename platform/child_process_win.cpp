@@ -226,7 +226,7 @@ std::string ExitStatus::text() const {
 // A job object of the child's own that kills it when its last handle closes, which the system
 // does for us when this process ends, however it ends. Windows has no parent-death signal.
 Handle newKillingJob() {
-    Handle job(CreateJobObjectA(nullptr, nullptr));
+    Handle job(CreateJobObjectW(nullptr, nullptr));
     if (!job)
         fail("Cannot start a process", GetLastError());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};

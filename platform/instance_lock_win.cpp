@@ -1,5 +1,6 @@
 #include "platform/instance_lock.h"
 
+#include "platform/wide_text.h"
 #include "platform/win32_error.h"
 
 #include <string>
@@ -21,8 +22,9 @@ HANDLE handleOf(std::intptr_t value) {
 // backup that opens the file for a moment would otherwise look like another copy. Not shared for
 // deleting, so that nobody can take the file away under the lock.
 InstanceLock::InstanceLock(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(wideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         m_failure = path + ": " + win32ErrorText(GetLastError());
         return;
