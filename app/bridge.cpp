@@ -48,6 +48,12 @@ Bridge::Bridge(lock::LockLibrary& lock, const OperatorSettings& operatorSettings
     m_listener.OnDatagramsLost = [this](transport::UdpServer&, std::uint64_t lost) {
         m_core->datagramsLost(lost);
     };
+    m_listener.OnDatagramsTooLong = [this](transport::UdpServer&, std::uint64_t count) {
+        m_core->datagramsTooLong(count);
+    };
+    m_listener.OnSenderRefused = [this](transport::UdpServer&, const std::string& address) {
+        m_core->senderRefused(address);
+    };
     m_rooms->afterPost = [this](rooms::MemoryDataSet&) { m_core->OdaTanim_RxAfterPost(); };
     m_rooms->afterDelete = [this](rooms::MemoryDataSet&) { m_core->OdaTanim_RxAfterDelete(); };
 }

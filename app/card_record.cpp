@@ -150,8 +150,8 @@ bool CardRecord::holdPending(const CardRecordEntry& entry) {
             return false;
     }
     std::error_code error;
-    std::filesystem::rename(platform::fileSystemPath(fresh), platform::fileSystemPath(pendingPath()),
-                            error);
+    std::filesystem::rename(platform::fileSystemPath(fresh),
+                            platform::fileSystemPath(pendingPath()), error);
     return !error;
 }
 

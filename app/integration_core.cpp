@@ -82,7 +82,15 @@ IntegrationCore::IntegrationCore(Parts parts)
     : m_lock(parts.lock), m_rooms(parts.rooms), m_log(parts.log),
       m_operator(parts.operatorSettings), m_listener(parts.listener), m_host(parts.host),
       m_record(parts.record), m_settings(std::move(parts.formatSettings)),
-      m_clock(std::move(parts.clock)), m_steadyNow(std::move(parts.steadyNow)) {}
+      m_clock(std::move(parts.clock)), m_steadyNow(std::move(parts.steadyNow)) {
+    m_lock.onFailedWhileIdle = [this](const lock::LibraryFailure& failure) {
+        // Started again now, before a guest stands at the desk waiting for a card; a start or
+        // a check-in in hand finds out by itself with its next call.
+        if (m_closing || busy() || m_state != LockState::Started)
+            return;
+        libraryFailed(failure);
+    };
+}
 
 // ---- Check-ins
 
@@ -239,13 +247,13 @@ void IntegrationCore::concluded(CardRecordEntry entry,
                                 const std::optional<platform::DateTime>& checkOut) {
     // One line for every check-in that named its room, after the lines that told what went
     // wrong, so that the newest line names the newest room whatever became of it.
-    std::string line = std::string(msg::outcomeLine) + entry.outcome + " - Oda Adı: " +
-                       loggedText(entry.roomName);
+    std::string line =
+        std::string(msg::outcomeLine) + entry.outcome + " - Oda Adı: " + loggedText(entry.roomName);
     if (entry.outcome == outcome::card && entry.lockAddress && checkIn && checkOut) {
         const auto& a = *entry.lockAddress;
         line += ", Kilit Adresi: " + std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
-                std::to_string(a[2]) + "." + std::to_string(a[3]) + ", Giriş: " +
-                ansiToUtf8(platform::dateTimeToStr(*checkIn, m_settings)) +
+                std::to_string(a[2]) + "." + std::to_string(a[3]) +
+                ", Giriş: " + ansiToUtf8(platform::dateTimeToStr(*checkIn, m_settings)) +
                 ", Çıkış: " + ansiToUtf8(platform::dateTimeToStr(*checkOut, m_settings));
     } else if (entry.outcome == outcome::refused && entry.result) {
         line += ", Hata Kodu: " + std::to_string(*entry.result);
@@ -314,6 +322,10 @@ void IntegrationCore::senderRefused(const std::string& address) {
 
 void IntegrationCore::datagramsLost(std::uint64_t count) {
     WriteLog(std::string(msg::queueFull) + std::to_string(count));
+}
+
+void IntegrationCore::datagramsTooLong(std::uint64_t count) {
+    WriteLog(std::string(msg::datagramsTooLong) + std::to_string(count));
 }
 
 void IntegrationCore::WriteLog(std::string_view message) {
@@ -431,6 +443,11 @@ IntegrationCore::StartValues IntegrationCore::readStartValues(std::string* refus
     values.code = joined(m_operator.authCodeParts());
     values.sectors = m_operator.sectors();
     values.port = portFromValue(m_operator.port());
+    // A port that can never be bound would look like one another program holds.
+    if (refusal && (values.port < 0 || values.port > 65535)) {
+        *refusal = std::string(msg::portNotUsable) + std::to_string(values.port);
+        return values;
+    }
     std::string error;
     if (auto filter = SenderFilter::parse(m_operator.allowedSenders(), error)) {
         values.senders = std::move(*filter);
@@ -450,7 +467,11 @@ void IntegrationCore::WMDeferredStart() {
     const auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     const auto begin = std::find_if_not(code.begin(), code.end(), isControl);
     const auto end = std::find_if_not(code.rbegin(), code.rend(), isControl).base();
-    const bool starts = begin < end && m_operator.port() > 0;
+    const std::int32_t port = portFromValue(m_operator.port());
+    const bool starts = begin < end && m_operator.port() > 0 && port <= 65535;
+    // A code set and a port that cannot work: nothing would start and nobody would know why.
+    if (begin < end && !starts)
+        WriteLog(std::string(msg::noAutomaticStart) + std::to_string(port));
     if (starts) {
         // Hidden once the start has ended, so that its outcome is the log's newest line when
         // the window is next shown.
@@ -496,8 +517,10 @@ void IntegrationCore::beginStart() {
     scheduleOverdueCheck();
     if (m_startKind == StartKind::Restart)
         WriteLog(msg::libraryRestarting);
-    else
+    else {
+        m_listener.setAllowedSenders(m_applied.senders);
         openPort();
+    }
     statusMayHaveChanged();
     m_restarts.started(m_steadyNow());
     startStep(freeSystem, 0);

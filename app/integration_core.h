@@ -87,6 +87,10 @@ public:
 
     // The listener lost datagrams in a burst: its queue was full, or the system dropped them.
     void datagramsLost(std::uint64_t count);
+    // Datagrams longer than any check-in came in a burst.
+    void datagramsTooLong(std::uint64_t count);
+    // The listener dropped the datagrams of a sender that is not allowed.
+    void senderRefused(const std::string& address);
 
     // The message is UTF-8; the line is stamped with the current date and time.
     void WriteLog(std::string_view message);
@@ -181,7 +185,6 @@ private:
     void scheduleOverdueCheck();
 
     void recordCard(const CardRecordEntry& entry);
-    void senderRefused(const std::string& address);
     std::optional<std::int32_t> FindRoomNo(const std::string& roomName);
 
     LockCalls& m_lock;

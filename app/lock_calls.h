@@ -36,6 +36,9 @@ public:
     // Any thread. The call in hand and every later one end at once as interrupted: the program
     // is ending and must not wait for a library that hangs.
     virtual void interrupt() = 0;
+
+    // Told on the main thread when the library fails while no call is in hand.
+    std::function<void(const lock::LibraryFailure&)> onFailedWhileIdle;
 };
 
 } // namespace zorva::app

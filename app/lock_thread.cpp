@@ -59,13 +59,35 @@ void LockThread::interrupt() {
     m_interrupt.wake();
 }
 
+void LockThread::lookWhileIdle() {
+    std::optional<lock::LibraryFailure> failure;
+    try {
+        failure = m_lock.failedWhileIdle();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!failure)
+        return;
+    m_mainThread.post([this, failure = std::move(*failure)] {
+        if (onFailedWhileIdle)
+            onFailedWhileIdle(failure);
+    });
+}
+
 void LockThread::run() {
     for (;;) {
         std::shared_ptr<Job> job;
         bool interrupted = false;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_next || m_ending; });
+            // A host that dies while nobody calls is seen within this, not at the next card.
+            if (!m_changed.wait_for(lock, idleLook, [&] { return m_next || m_ending; })) {
+                const bool idle = !m_interrupted;
+                lock.unlock();
+                if (idle)
+                    lookWhileIdle();
+                continue;
+            }
             if (!m_next)
                 return;
             job = std::move(m_next);

@@ -5,6 +5,7 @@
 #include "platform/udp_socket.h"
 #include "transport/main_thread_queue.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
 private:
     struct Job;
     void run();
+    void lookWhileIdle();
+
+    static constexpr std::chrono::milliseconds idleLook{250};
 
     lock::LockLibrary& m_lock;
     transport::MainThreadQueue& m_mainThread;

@@ -14,6 +14,9 @@ inline constexpr std::string_view refused = "Zorvat Kilit Sistemi Aktif Edilemed
 inline constexpr std::string_view badAuthCode = "Hatalı Kayıt Kodu";
 inline constexpr std::string_view portFailed =
     "Haberleşme Portu Açılırken Bir Hata Meydana Geldi - ";
+inline constexpr std::string_view portNotUsable = "Port 0 ile 65535 arasında olmalı: ";
+inline constexpr std::string_view noAutomaticStart =
+    "Sistem Kendiliğinden Başlatılmadı, Port Kullanılamaz - Port: ";
 inline constexpr std::string_view portRetry = "Haberleşme Portu Yeniden Denenecek - Port: ";
 inline constexpr std::string_view portOpened = "Haberleşme Portu Açıldı - Port: ";
 
@@ -27,6 +30,8 @@ inline constexpr std::string_view outcomeLine = "Sonuç: ";
 
 // The listener and its senders
 inline constexpr std::string_view queueFull = "Alım Kuyruğu Doldu - Kaybolan Paket Sayısı: ";
+inline constexpr std::string_view datagramsTooLong =
+    "8192 Bayttan Uzun Paketler Alınmadı - Paket Sayısı: ";
 inline constexpr std::string_view senderNotAllowed = "İzinsiz Gönderen - ";
 inline constexpr std::string_view sendersNotStored =
     "İzinli Gönderenler Kaydedilmedi, Son Uygulanan Liste Korundu - ";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sender_filter.h"
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -39,6 +41,8 @@ public:
     virtual std::int32_t boundPort() const = 0;
     // Raises the listener's failure (a bind failure, a socket error) to the caller.
     virtual void setActive(bool active) = 0;
+    // Only these senders' datagrams are taken; the others are dropped as they arrive.
+    virtual void setAllowedSenders(const SenderFilter& senders) = 0;
     // While held, datagrams wait in the listener, in order.
     virtual void setDeliveryHeld(bool held) = 0;
     // Hands over at once, held or not, those that came before the time.

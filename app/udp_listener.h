@@ -17,6 +17,13 @@ public:
     }
     void setActive(bool active) override { m_server.setActive(active); }
     void setDeliveryHeld(bool held) override { m_server.setDeliveryHeld(held); }
+    void setAllowedSenders(const SenderFilter& senders) override {
+        if (senders.everyone())
+            m_server.setSenderCheck({});
+        else
+            m_server.setSenderCheck(
+                [senders](const std::string& address) { return senders.allows(address); });
+    }
     void deliverReceivedBefore(std::chrono::steady_clock::time_point before) override {
         m_server.deliverReceivedBefore(before);
     }

@@ -116,6 +116,7 @@ struct NullListener final : app::Listener {
     std::int32_t boundPort() const override { return 0; }
     void setActive(bool) override {}
     void setDeliveryHeld(bool) override {}
+    void setAllowedSenders(const app::SenderFilter&) override {}
     void deliverReceivedBefore(Clock::time_point) override {}
 };
 

@@ -120,6 +120,7 @@ struct Fixture {
         std::int32_t boundPort() const override { return 0; }
         void setActive(bool) override {}
         void setDeliveryHeld(bool) override {}
+        void setAllowedSenders(const app::SenderFilter&) override {}
         void deliverReceivedBefore(std::chrono::steady_clock::time_point) override {}
     };
     // Time stands still: only what runs at once runs.

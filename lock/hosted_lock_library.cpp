@@ -182,6 +182,16 @@ void HostedLockLibrary::beepOk() {
     call(protocol::Request{protocol::Call::BeepOk});
 }
 
+std::optional<LibraryFailure> HostedLockLibrary::failedWhileIdle() {
+    if (!m_host.started())
+        return std::nullopt;
+    const auto status = m_host.wait(std::chrono::milliseconds(0));
+    if (!status)
+        return std::nullopt;
+    m_host = platform::ChildProcess();
+    return LibraryFailure(LibraryFailure::Kind::Stopped, status->text());
+}
+
 void HostedLockLibrary::beepFailure() {
     call(protocol::Request{protocol::Call::BeepFailure});
 }

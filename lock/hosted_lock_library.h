@@ -50,6 +50,9 @@ public:
     void freeSystem() override;
     void beepOk() override;
     void beepFailure() override;
+    // The host ended by itself since the last call (a crash, a kill): it is let go, and the
+    // next call starts a new one.
+    std::optional<LibraryFailure> failedWhileIdle() override;
 
 private:
     std::int16_t call(protocol::Request request);

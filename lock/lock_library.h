@@ -1,7 +1,10 @@
 #pragma once
 
+#include "lock/library_failure.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace zorva::lock {
 
@@ -34,6 +37,10 @@ public:
     virtual void freeSystem() = 0;
     virtual void beepOk() = 0;
     virtual void beepFailure() = 0;
+
+    // Looked at between calls, never during one: how the library failed while nobody called it
+    // (its process ended), so that it can be started again before the next card needs it.
+    virtual std::optional<LibraryFailure> failedWhileIdle() { return std::nullopt; }
 };
 
 } // namespace zorva::lock

@@ -1,5 +1,7 @@
 #include "transport/udp_server.h"
 
+#include "platform/socket_error.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 namespace zorva::transport {
@@ -43,7 +46,7 @@ std::string messageOf(const std::exception_ptr& error) {
 } // namespace
 
 struct UdpServer::Entry {
-    enum class Kind { Datagram, Failure, Loss };
+    enum class Kind { Datagram, Failure, Loss, Refused, TooLong };
     Kind kind = Kind::Datagram;
     std::size_t binding = 0;
     std::string data;
@@ -64,7 +67,9 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     // Receive thread. False, and nothing kept, when the limits do not allow it. What tells of
     // a loss is always kept, and is no datagram.
     bool push(Entry entry) {
-        const bool counted = entry.kind != Entry::Kind::Loss;
+        // Only datagrams count against the limits; what tells of the others is always kept.
+        const bool counted =
+            entry.kind == Entry::Kind::Datagram || entry.kind == Entry::Kind::Failure;
         const std::size_t cost = counted ? entry.data.size() + entryOverhead : 0;
         bool post = false;
         {
@@ -73,10 +78,12 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
                 return false;
             datagrams += counted;
             bytes += cost;
-            entries.push_back(std::move(entry));
+            // What tells of losses and refusals comes after the datagrams received before it,
+            // but is told while they are held too.
+            (counted || !held ? entries : notices).push_back(std::move(entry));
             // One delivery at a time is posted; it posts the next when it is done. While held,
             // the release posts it.
-            post = !deliveryPosted && !held;
+            post = !deliveryPosted && (!held || !counted);
             deliveryPosted = deliveryPosted || post;
         }
         if (post)
@@ -88,6 +95,11 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     // it all the same, while the delivery is held.
     std::optional<Entry> pop(bool evenIfHeld = false) {
         std::lock_guard lock(mutex);
+        if (!notices.empty()) {
+            Entry notice = std::move(notices.front());
+            notices.pop_front();
+            return notice;
+        }
         if (entries.empty() || (held && !evenIfHeld)) {
             deliveryPosted = false;
             return std::nullopt;
@@ -108,7 +120,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
         {
             std::lock_guard lock(mutex);
             held = value;
-            if (held || entries.empty() || deliveryPosted)
+            if (held || (entries.empty() && notices.empty()) || deliveryPosted)
                 return;
             deliveryPosted = true;
         }
@@ -119,7 +131,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     Entry takeFront() {
         Entry entry = std::move(entries.front());
         entries.pop_front();
-        if (entry.kind != Entry::Kind::Loss) {
+        if (entry.kind == Entry::Kind::Datagram || entry.kind == Entry::Kind::Failure) {
             --datagrams;
             bytes -= entry.data.size() + entryOverhead;
         }
@@ -130,7 +142,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
     void deliveryDone() {
         {
             std::lock_guard lock(mutex);
-            if (entries.empty() || held) {
+            if (notices.empty() && (entries.empty() || held)) {
                 deliveryPosted = false;
                 return;
             }
@@ -144,6 +156,7 @@ struct UdpServer::Inbox : std::enable_shared_from_this<Inbox> {
 
     std::mutex mutex;
     std::deque<Entry> entries;
+    std::deque<Entry> notices;
     std::size_t datagrams = 0;
     std::size_t bytes = 0;
     bool deliveryPosted = false;
@@ -168,7 +181,11 @@ struct UdpServer::ReceiveRun {
     // Receive thread only.
     std::vector<std::uint32_t> dropsSeen;
     std::uint64_t unreportedLoss = 0;
+    std::uint64_t unreportedTooLong = 0;
     Clock::time_point firstLoss;
+    // Senders refused lately and when they were last told of; receive thread only.
+    std::unordered_map<std::string, Clock::time_point> refusedLately;
+    std::shared_ptr<const SenderCheck> check;
 
     void requestStop() {
         {
@@ -191,9 +208,39 @@ struct UdpServer::ReceiveRun {
     }
 
     void reportLoss() {
+        if (unreportedLoss > 0) {
+            Entry entry;
+            entry.kind = Entry::Kind::Loss;
+            entry.lost = std::exchange(unreportedLoss, 0);
+            inbox->push(std::move(entry));
+        }
+        if (unreportedTooLong > 0) {
+            Entry entry;
+            entry.kind = Entry::Kind::TooLong;
+            entry.lost = std::exchange(unreportedTooLong, 0);
+            inbox->push(std::move(entry));
+        }
+    }
+
+    void noteTooLong() {
+        if (unreportedLoss == 0 && unreportedTooLong == 0)
+            firstLoss = Clock::now();
+        ++unreportedTooLong;
+    }
+
+    // Tells of a refused sender once a minute at most; a flood from many addresses keeps the
+    // memory bounded by forgetting them all now and then.
+    void noteRefused(const std::string& address) {
+        const auto now = Clock::now();
+        const auto told = refusedLately.find(address);
+        if (told != refusedLately.end() && now - told->second < std::chrono::minutes(1))
+            return;
+        if (refusedLately.size() >= 1024)
+            refusedLately.clear();
+        refusedLately[address] = now;
         Entry entry;
-        entry.kind = Entry::Kind::Loss;
-        entry.lost = std::exchange(unreportedLoss, 0);
+        entry.kind = Entry::Kind::Refused;
+        entry.sender.ip = address;
         inbox->push(std::move(entry));
     }
 };
@@ -258,7 +305,9 @@ void UdpServer::deactivate() {
         // Handled here, these would run inside the event still running.
         std::uint64_t dropped = 0;
         while (const auto entry = inbox->pop(true))
-            dropped += entry->kind == Entry::Kind::Loss ? entry->lost : 1;
+            dropped += entry->kind == Entry::Kind::Loss       ? entry->lost
+                       : entry->kind == Entry::Kind::Datagram ? 1
+                                                              : 0;
         inbox->server = nullptr;
         if (dropped > 0)
             runLossEvent(dropped);
@@ -271,6 +320,12 @@ void UdpServer::deactivate() {
         handle(*entry);
     m_delivering = false;
     inbox->server = nullptr;
+}
+
+void UdpServer::setSenderCheck(SenderCheck check) {
+    auto shared = check ? std::make_shared<const SenderCheck>(std::move(check)) : nullptr;
+    std::lock_guard lock(m_checkMutex);
+    m_senderCheck = std::move(shared);
 }
 
 void UdpServer::setDeliveryHeld(bool held) {
@@ -340,14 +395,13 @@ void UdpServer::receiveLoop(ReceiveRun& run) {
                 for (std::size_t i = 0; i < sockets.size(); ++i)
                     noteSystemDrops(run, i, true);
             // A wait that ran out means the burst is over; one line tells all it cost.
-            if (run.unreportedLoss > 0 &&
+            if ((run.unreportedLoss > 0 || run.unreportedTooLong > 0) &&
                 (!received || Clock::now() - run.firstLoss >= lossReportInterval))
                 run.reportLoss();
         }
         for (std::size_t i = 0; i < sockets.size(); ++i)
             noteSystemDrops(run, i, true);
-        if (run.unreportedLoss > 0)
-            run.reportLoss();
+        run.reportLoss();
     } catch (...) {
         // Only running out of memory gets here; the thread must still end cleanly.
     }
@@ -355,6 +409,10 @@ void UdpServer::receiveLoop(ReceiveRun& run) {
 
 void UdpServer::receiveBatch(ReceiveRun& run, std::size_t index) {
     platform::UdpSocket& socket = m_bindings[index].m_socket;
+    {
+        std::lock_guard lock(m_checkMutex);
+        run.check = m_senderCheck;
+    }
     for (int n = 0; n < batchSize && !run.stopping; ++n) {
         Entry entry;
         entry.binding = index;
@@ -368,12 +426,26 @@ void UdpServer::receiveBatch(ReceiveRun& run, std::size_t index) {
             // Copied at its own length: a buffer-sized string for each waiting datagram would
             // cost the whole buffer each.
             entry.data.assign(run.buffer.data(), *received);
-        } catch (...) {
-            // An oversized datagram, or a socket failure: told in its turn, if there is room.
+        } catch (const platform::SocketError& e) {
+            // Longer than any check-in: counted and told once the burst has passed.
+            if (e.code() == platform::winsock::messageTooLong) {
+                run.noteTooLong();
+                continue;
+            }
             entry.kind = Entry::Kind::Failure;
             entry.error = std::current_exception();
             run.inbox->push(std::move(entry));
             return;
+        } catch (...) {
+            // A socket failure: told in its turn, if there is room.
+            entry.kind = Entry::Kind::Failure;
+            entry.error = std::current_exception();
+            run.inbox->push(std::move(entry));
+            return;
+        }
+        if (run.check && *run.check && !(*run.check)(entry.sender.ip)) {
+            run.noteRefused(entry.sender.ip);
+            continue;
         }
         entry.received = Clock::now();
         if (!run.inbox->push(std::move(entry)))
@@ -428,6 +500,20 @@ void UdpServer::handle(Entry& entry) {
         return;
     case Entry::Kind::Loss:
         runLossEvent(entry.lost);
+        return;
+    case Entry::Kind::Refused:
+        try {
+            if (OnSenderRefused)
+                OnSenderRefused(*this, entry.sender.ip);
+        } catch (...) {
+        }
+        return;
+    case Entry::Kind::TooLong:
+        try {
+            if (OnDatagramsTooLong)
+                OnDatagramsTooLong(*this, entry.lost);
+        } catch (...) {
+        }
         return;
     }
 }

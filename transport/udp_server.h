@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,13 @@ public:
     // Runs once a burst in which datagrams were lost has passed (or every few seconds while it
     // lasts), with the number lost since the last time it ran.
     using LossEvent = std::function<void(UdpServer& sender, std::uint64_t lost)>;
+    // Whether a sender's datagrams are taken at all; called on the receive thread.
+    using SenderCheck = std::function<bool(const std::string& address)>;
+    // Runs for a sender whose datagrams were refused, once a minute at most for each.
+    using RefusalEvent = std::function<void(UdpServer& sender, const std::string& address)>;
+    // Runs once a burst in which datagrams longer than the buffer came has passed, with how
+    // many came since the last time it ran.
+    using TooLongEvent = std::function<void(UdpServer& sender, std::uint64_t count)>;
 
     static constexpr std::size_t defaultBufferSize = 8192;
     // What the listener holds of datagrams received and not yet handled.
@@ -93,6 +101,11 @@ public:
     // Datagrams received and waiting for their events.
     std::size_t waitingDatagrams() const;
 
+    // The senders whose datagrams are taken, from now on; the others' are dropped as they are
+    // received, before they take a place in the queue, so that a flood from a sender that is
+    // not allowed cannot push out the check-ins of one that is. Empty takes everybody.
+    void setSenderCheck(SenderCheck check);
+
     // While held, received datagrams wait in the listener's queue, in order, and no event runs
     // for them; releasing the hold delivers them in their turn. A handler that works on for a
     // while after it returns (a card that is still being written) holds the next one back this
@@ -109,6 +122,8 @@ public:
     ReadEvent OnUDPRead;
     ExceptionEvent OnUDPException;
     LossEvent OnDatagramsLost;
+    RefusalEvent OnSenderRefused;
+    TooLongEvent OnDatagramsTooLong;
 
 private:
     struct Inbox;
@@ -139,6 +154,8 @@ private:
     std::thread m_thread;
     bool m_delivering = false;
     bool m_held = false;
+    mutable std::mutex m_checkMutex;
+    std::shared_ptr<const SenderCheck> m_senderCheck;
 };
 
 } // namespace zorva::transport

@@ -229,17 +229,16 @@ TEST_F(CheckinOverUdp, ABusyPortIsLoggedAndApplyMovesToANewPort) {
     EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard", "BeepOk"));
 }
 
-TEST_F(CheckinOverUdp, PortOutsideTheRangeIsABindFailure) {
+TEST_F(CheckinOverUdp, APortOutsideTheRangeIsRefusedByApplyAndNothingIsStopped) {
+    apply();
+    const int open = boundPort();
     for (double port : {65536.0, -1.0, 1e12}) {
-        bridge.log().clear();
         settings.portValue = port;
-        apply();
-        EXPECT_THAT(
-            message(1),
-            ::testing::StartsWith("Haberleşme Portu Açılırken Bir Hata Meydana Geldi - Could "
-                                  "not bind socket. Address and port are already in use. (Port: "))
-            << port;
-        EXPECT_FALSE(bridge.listener().Active());
+        const auto refusal = bridge.core().MvBitBtn1Click();
+        ASSERT_TRUE(refusal.has_value()) << port;
+        EXPECT_THAT(*refusal, ::testing::StartsWith("Port 0 ile 65535 arasında olmalı: "));
+        EXPECT_TRUE(bridge.listener().Active());
+        EXPECT_EQ(boundPort(), open) << "the port that works stays open";
     }
 }
 

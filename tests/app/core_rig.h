@@ -116,6 +116,7 @@ public:
                     deliverFront();
         }
         void setDeliveryHeld(bool value) override { held = value; }
+        void setAllowedSenders(const app::SenderFilter& senders) override { allowed = senders; }
         void deliverReceivedBefore(SteadyClock::time_point before) override {
             while (!waiting.empty() && waiting.front().received < before)
                 deliverFront();
@@ -134,6 +135,7 @@ public:
         std::int32_t port = 0;
         bool isActive = false;
         bool held = false;
+        app::SenderFilter allowed;
         std::string failure;
         std::deque<Datagram> waiting;
     };

@@ -296,8 +296,8 @@ TEST_F(CheckinTest, LockAddressBytesOutsideTheirRangeGetNoCard) {
 
 TEST_F(CheckinTest, ANumberThatDidNotConvertGetsNoCardWhereAnEmptyOneCountsAsZero) {
     // As a hand-edited room file leaves them: the text is kept, never read as 0.
-    for (const auto& [field, text] : {std::pair{"ODA", "12abc"}, std::pair{"ALAN", "1e1"},
-                                      std::pair{"KAT", "2147483648"}}) {
+    for (const auto& [field, text] :
+         {std::pair{"ODA", "12abc"}, std::pair{"ALAN", "1e1"}, std::pair{"KAT", "2147483648"}}) {
         SCOPED_TRACE(field);
         const std::string name = std::string("bad ") + field;
         addRoom(1, 1, 1, 1, name);
@@ -383,7 +383,8 @@ TEST_F(CheckinTest, EveryLineIsMirroredTheLinesAlreadyThereFirst) {
     std::vector<std::string> mirrored;
     log.setMirror([&](const std::string& line) { mirrored.push_back(line); });
     receive("CIN=29.07.2025^COUT=30.07.2025^ODA=nowhere");
-    EXPECT_THAT(mirrored, ElementsAre("29.07.2025 10:15:30: earlier", "29.07.2025 10:15:30: later",
-                                      "29.07.2025 10:15:30: Tanımsız Oda - Oda Adı: nowhere",
-                                      "29.07.2025 10:15:30: Sonuç: tanımsız oda - Oda Adı: nowhere"));
+    EXPECT_THAT(mirrored,
+                ElementsAre("29.07.2025 10:15:30: earlier", "29.07.2025 10:15:30: later",
+                            "29.07.2025 10:15:30: Tanımsız Oda - Oda Adı: nowhere",
+                            "29.07.2025 10:15:30: Sonuç: tanımsız oda - Oda Adı: nowhere"));
 }

@@ -150,8 +150,7 @@ TEST_F(LibraryFailureTest, AFailedBeepOrInterruptedCallStopsTheStartAndAnInterru
     rig.receive(checkin);
     EXPECT_FALSE(core.FSystemStarted());
     EXPECT_THAT(messages(), IsEmpty()) << "the program is ending: nothing more to tell";
-    EXPECT_THAT(rig.outcomes(),
-                ElementsAre("Sonuç: program kapanırken kesildi - Oda Adı: 101"));
+    EXPECT_THAT(rig.outcomes(), ElementsAre("Sonuç: program kapanırken kesildi - Oda Adı: 101"));
     pass(10min);
     EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard")) << "nothing is started again";
 }

@@ -304,3 +304,35 @@ TEST_F(StartSystemTest, RoomFileIsSavedOnlyOnceLoaded) {
     core.OdaTanim_RxAfterDelete();
     EXPECT_EQ(saves, 2);
 }
+
+TEST_F(StartSystemTest, APortThatCannotWorkIsToldAtTheStartAndRefusedByApply) {
+    settings.portValue = -1;
+    core.WMDeferredStart();
+    rig.settle();
+    EXPECT_THAT(messages(),
+                ElementsAre("Sistem Kendiliğinden Başlatılmadı, Port Kullanılamaz - Port: -1"));
+    EXPECT_THAT(lock.calls, IsEmpty());
+    for (double port : {-1.0, 65536.0}) {
+        settings.portValue = port;
+        EXPECT_EQ(core.MvBitBtn1Click(),
+                  "Port 0 ile 65535 arasında olmalı: " + std::to_string(app::portFromValue(port)));
+    }
+    rig.settle();
+    EXPECT_THAT(lock.calls, IsEmpty()) << "nothing stopped, nothing started";
+    settings.portValue = 0; // the system's choice
+    EXPECT_EQ(core.MvBitBtn1Click(), std::nullopt);
+}
+
+TEST_F(StartSystemTest, AHostThatDiesWhileIdleIsStartedAgainBeforeTheNextCheckin) {
+    rig.apply();
+    lock.calls.clear();
+    log.clear();
+    ASSERT_TRUE(rig.calls.onFailedWhileIdle);
+    rig.calls.onFailedWhileIdle(
+        lock::LibraryFailure(lock::LibraryFailure::Kind::Stopped, "signal 9 (Killed)"));
+    rig.settle();
+    EXPECT_THAT(messages(),
+                ElementsAre("Kilit Kütüphanesi Durdu - signal 9 (Killed)",
+                            "Kilit Kütüphanesi Yeniden Başlatılıyor", "Sistem Başlatıldı."));
+    EXPECT_THAT(lock.calls, ElementsAre("FreeSystem", "InitializeSystem 5", authCall, "BeepOk"));
+}

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -54,6 +55,42 @@ TEST(AllowedSenders, AddressesAndRangesAreTakenOthersToldOnceAndTheListIsKept) {
                   std::string::npos)
             << "kept across the restart";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A sender that is not allowed floods the port while the front office sends a group's
+// check-ins: the flood is dropped as it arrives, and takes no place that a check-in needs.
+TEST(AllowedSenders, AFloodFromARefusedSenderPushesOutNoAllowedCheckin) {
+    e2e::InstalledCopy copy;
+    const int port = e2e::freeUdpPort();
+    copy.writeIni("AnaF_JvFormStorage1.ini",
+                  e2e::autoStartSettings(port) + "EditIzinliGonderenler_Text=127.0.0.2\r\n");
+    copy.writeIni("Odalar.ini", rooms);
+    e2e::Program program(copy);
+    ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepOk", 20s));
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        e2e::Sender sender(port, "127.0.0.3");
+        for (int i = 0; i < 200'000 && flooding; ++i)
+            sender.send(checkin);
+    });
+    e2e::Sender desk(port, "127.0.0.2");
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(20ms);
+        desk.send(checkin);
+    }
+    const bool all = e2e::waitForJournal(copy, card, 30s, 12);
+    flooding = false;
+    flood.join();
+    EXPECT_TRUE(all) << count(copy.readFile(copy.journal()), "LV4_IssueGuestCard")
+                     << " of 12 cards";
+    EXPECT_EQ(count(copy.readFile(copy.output()), "İzinsiz Gönderen - 127.0.0.3\n"), 1u)
+        << "told once";
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(10s), 0);
 }
 
 } // namespace

@@ -190,6 +190,21 @@ TEST_F(LockHost, SigtermDuringAHangingCallEndsTheProgramAndItsHostInSeconds) {
         << "closed as the close box does";
 }
 
+TEST_F(LockHost, AHostThatDiesWhileIdleIsStartedAgainBeforeTheNextCheckin) {
+    start();
+    const auto hosts = hostsOf(copy);
+    ASSERT_EQ(hosts.size(), 1u);
+    ::kill(hosts[0], SIGKILL);
+    // No check-in is needed to find out: the lock system starts again by itself.
+    EXPECT_EQ(next(startLines.size()), startLines) << copy.readFile(copy.output());
+    EXPECT_NE(copy.readFile(copy.output()).find("Kilit Kütüphanesi Durdu - signal 9 (Killed)"),
+              std::string::npos);
+    const e2e::FloodDatagram good = mix.validCheckin();
+    e2e::sendDatagram(port, good.bytes);
+    EXPECT_EQ(next(2), (std::vector<std::string>{*good.request, "LV4_BeepOk"}));
+    EXPECT_EQ(hostsOf(copy).size(), 1u) << "one host, the new one";
+}
+
 TEST_F(LockHost, AHostWhoseBridgeHasGoneEndsItself) {
     start();
     const auto hosts = hostsOf(copy);

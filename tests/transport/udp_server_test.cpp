@@ -121,13 +121,39 @@ TEST_P(UdpServerSizeTest, DeliversUpToTheBufferSizeAndDropsLongerDatagramsWhole)
                                                   ? std::vector<std::string>{payload, "next"}
                                                   : std::vector<std::string>{"next"};
     EXPECT_TRUE(payloads() == expected) << deliveries.size() << " datagrams delivered";
-    if (GetParam().delivered) {
-        EXPECT_TRUE(failures.empty());
-    } else {
-        ASSERT_EQ(failures.size(), 1u);
-        EXPECT_EQ(failures[0].message, "Socket Error # 10040\r\nMessage too long.");
-        EXPECT_THROW(std::rethrow_exception(failures[0].error), platform::SocketError);
+    EXPECT_TRUE(failures.empty()) << "a datagram too long is no failure of the socket";
+    // Told once the burst has passed, as losses are.
+    std::vector<std::uint64_t> tooLong;
+    server.OnDatagramsTooLong = [&](UdpServer&, std::uint64_t count) { tooLong.push_back(count); };
+    if (!GetParam().delivered) {
+        EXPECT_TRUE(loop.runUntil([&] { return !tooLong.empty(); }));
     }
+    EXPECT_EQ(tooLong,
+              GetParam().delivered ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{1});
+}
+
+TEST_F(UdpServerTest, ASenderThatIsNotAllowedIsDroppedBeforeItTakesAPlaceInTheQueue) {
+    std::vector<std::string> refused;
+    server.OnSenderRefused = [&](UdpServer&, const std::string& address) {
+        refused.push_back(address);
+    };
+    server.setSenderCheck([](const std::string& address) { return address == "127.0.0.2"; });
+    server.setDeliveryHeld(true);
+    const int port = activate();
+    for (int i = 0; i < 50; ++i)
+        sender.sendTo(port, "flood " + std::to_string(i));
+    ASSERT_TRUE(loop.runUntil([&] { return !refused.empty(); }));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(server.waitingDatagrams(), 0u) << "nothing of theirs waits";
+    EXPECT_EQ(refused, std::vector<std::string>{"127.0.0.1"}) << "told once, not fifty times";
+    EXPECT_TRUE(deliveries.empty());
+
+    // A new check, for what comes from now on.
+    server.setSenderCheck({});
+    server.setDeliveryHeld(false);
+    sender.sendTo(port, "now allowed");
+    ASSERT_TRUE(awaitDeliveries(1));
+    EXPECT_EQ(payloads(), std::vector<std::string>{"now allowed"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UdpServerSizeTest,
