@@ -27,14 +27,14 @@ std::optional<platform::InstanceLock> claimDataFolder(int signalFd) {
     platform::InstanceLock lock(folder + lockFileName);
     if (lock.state() == platform::InstanceLock::State::Failed)
         tellOnStandardError(QStringLiteral("Çalışan Kopya Denetlenemedi - ") +
-                            QString::fromLocal8Bit(lock.failure().c_str()));
+                            QString::fromStdString(lock.failure()));
     if (lock.state() != platform::InstanceLock::State::HeldElsewhere)
         return lock;
 
-    // A path is in the system's own code page, the ANSI one on Windows.
+    // Paths are UTF-8 on both systems.
     const QString text =
         QStringLiteral("Zorva Kilit bu klasörde zaten çalışıyor: ") +
-        QString::fromLocal8Bit(folder.c_str()) +
+        QString::fromStdString(folder) +
         QStringLiteral("\nPenceresi, bildirim alanındaki simgesine çift tıklanınca açılır.");
     tellOnStandardError(text);
     QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
