@@ -48,18 +48,23 @@ public:
     Ticker& operator=(const Ticker&) = delete;
 
     void start() {
-        m_state->last = Clock::now();
+        m_state->began = m_state->last = Clock::now();
         schedule(m_host, m_state);
     }
     void stop() { m_state->stopped = true; }
     double longestGapMs() const {
         return std::chrono::duration<double, std::milli>(m_state->longest).count();
     }
+    // When the longest gap ended, from the start: which part of the scenario held the loop.
+    double longestGapEndedMs() const {
+        return std::chrono::duration<double, std::milli>(m_state->longestEnded - m_state->began)
+            .count();
+    }
     std::int64_t ticks() const { return m_state->ticks; }
 
 private:
     struct State {
-        Clock::time_point last;
+        Clock::time_point began, last, longestEnded;
         Clock::duration longest{};
         std::int64_t ticks = 0;
         bool stopped = false;
@@ -70,7 +75,10 @@ private:
             if (state->stopped)
                 return;
             const auto now = Clock::now();
-            state->longest = std::max(state->longest, now - state->last);
+            if (now - state->last > state->longest) {
+                state->longest = now - state->last;
+                state->longestEnded = now;
+            }
             state->last = now;
             ++state->ticks;
             schedule(host, state);
@@ -83,6 +91,7 @@ private:
 
 void reportTicks(benchmark::State& state, const Ticker& ticker) {
     state.counters["longest_gap_ms"] = ticker.longestGapMs();
+    state.counters["longest_gap_ended_ms"] = ticker.longestGapEndedMs();
     state.counters["ticks"] = static_cast<double>(ticker.ticks());
 }
 
