@@ -2,40 +2,20 @@
 // the lock host over loopback, one datagram at a time for latency and many at once for
 // throughput.
 
-#include "app/bridge.h"
 #include "app/inline_lock_calls.h"
 #include "app/integration_core.h"
-#include "bench/bench_support.h"
-#include "lock/hosted_lock_library.h"
-#include "platform/date_time.h"
-#include "rooms/data_set_ini.h"
+#include "bench/bridge_rig.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace zorva::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-platform::DateTime fixedNow() {
-    return platform::DateTime::fromMilliseconds(45'867LL * platform::DateTime::msPerDay);
-}
 
 // Takes the request and answers at once: the path without the encoder.
 class NoLibrary final : public lock::LockLibrary {
@@ -56,37 +36,6 @@ public:
     std::int64_t failures = 0;
 };
 
-// The stand-in encoder in its host, as the program has it, noting the moment the answer to
-// each LV4_IssueGuestCard came back: the datagram's whole way to the library and back again.
-class StampingLibrary final : public lock::LockLibrary {
-public:
-    StampingLibrary() { m_lock.start(); }
-    std::int16_t initializeSystem(std::int16_t t) override { return m_lock.initializeSystem(t); }
-    std::int16_t setAuthCode(const lock::AuthCode& c, const lock::SectorArguments& s) override {
-        return m_lock.setAuthCode(c, s);
-    }
-    std::int16_t issueGuestCard(lock::GuestCardRequest& r) override {
-        entered = Clock::now();
-        const std::int16_t result = m_lock.issueGuestCard(r);
-        answered = Clock::now();
-        issued.fetch_add(1, std::memory_order_release);
-        return result;
-    }
-    void freeSystem() override { m_lock.freeSystem(); }
-    void beepOk() override { m_lock.beepOk(); }
-    void beepFailure() override {
-        ++failures;
-        m_lock.beepFailure();
-    }
-    Clock::time_point entered;
-    Clock::time_point answered;
-    std::atomic<std::int64_t> issued{0};
-    std::int64_t failures = 0;
-
-private:
-    lock::HostedLockLibrary m_lock{ZORVA_LOCK_HOST};
-};
-
 // One call to the library and its answer: the two pipe hops that the host adds to each call.
 void BM_HostRoundTrip(benchmark::State& state) {
     QuietStandardError quiet;
@@ -98,17 +47,6 @@ void BM_HostRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_HostRoundTrip)->Unit(benchmark::kMicrosecond);
 
-// The operator's values of a started bridge: every sender, a code, a port the system picks.
-struct BenchOperator final : app::OperatorSettings {
-    int cardTypeIndex() const override { return 1; }
-    std::array<std::string, 4> authCodeParts() const override {
-        return {"ABCD", "EFGH", "IJKL", "MNOP"};
-    }
-    std::array<std::int32_t, 7> sectors() const override { return {1, 2, 3, 4, 5, 6, 7}; }
-    double port() const override { return 0; }
-    bool hideAtStartup() const override { return false; }
-};
-
 struct NullListener final : app::Listener {
     std::int32_t defaultPort() const override { return 0; }
     void setDefaultPort(std::int32_t) override {}
@@ -118,48 +56,6 @@ struct NullListener final : app::Listener {
     void setDeliveryHeld(bool) override {}
     void setAllowedSenders(const app::SenderFilter&) override {}
     void deliverReceivedBefore(Clock::time_point) override {}
-};
-
-// An event loop without a window: sleeps until a thread wakes it or a timer falls due.
-class LoopHost final : public app::BridgeHost {
-public:
-    void letEventsThrough() override {}
-    void hideWindow() override {}
-    void runLater(std::chrono::milliseconds delay, std::function<void()> fn) override {
-        timers.emplace(Clock::now() + delay, std::move(fn));
-    }
-    void wakeMainThread() override {
-        {
-            std::lock_guard lock(mutex);
-            woken = true;
-        }
-        changed.notify_all();
-    }
-    void turn(app::Bridge& bridge, Clock::duration wait) {
-        {
-            std::unique_lock lock(mutex);
-            const auto until = timers.empty()
-                                   ? Clock::now() + wait
-                                   : std::min(Clock::now() + wait, timers.begin()->first);
-            changed.wait_until(lock, until, [&] { return woken; });
-            woken = false;
-        }
-        bridge.runQueued();
-        runDueTimers();
-    }
-    void runDueTimers() {
-        while (!timers.empty() && timers.begin()->first <= Clock::now()) {
-            auto fn = std::move(timers.begin()->second);
-            timers.erase(timers.begin());
-            fn();
-        }
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool woken = false;
-    std::multimap<Clock::time_point, std::function<void()>> timers;
 };
 
 void BM_CheckinPathWithoutTheLibrary(benchmark::State& state) {
@@ -199,102 +95,6 @@ void BM_CheckinPathWithoutTheLibrary(benchmark::State& state) {
         state.SkipWithError("not every datagram became a request");
 }
 BENCHMARK(BM_CheckinPathWithoutTheLibrary);
-
-int loopbackSocket(int port = 0) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (port == 0)
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    else
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
-}
-
-int portOf(int fd) {
-    sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    return ntohs(bound.sin_port);
-}
-
-// The program's assembly as the window builds it, over the 1,749 rooms; the calling thread is
-// the main thread and runs the loop.
-struct Bridge {
-    explicit Bridge(lock::LockLibrary& lock)
-        : bridge(lock, settings, host, app::DataPaths::under(folder.path() + "/"),
-                 platform::FormatSettings::turkish(), fixedNow) {
-        rooms::SaveDataSetToIni(*makeRooms(), bridge.paths().roomFile());
-        bridge.FormCreate();
-        bridge.core().MvBitBtn1Click();
-        while (!bridge.core().FSystemStarted())
-            host.turn(bridge, std::chrono::milliseconds(100));
-        sender = loopbackSocket(bridge.listener().Bindings().at(0).Port());
-    }
-    ~Bridge() { ::close(sender); }
-    void send(const std::string& datagram) const {
-        ::send(sender, datagram.data(), datagram.size(), 0);
-    }
-    void turn() { host.turn(bridge, std::chrono::milliseconds(100)); }
-    rooms::MemoryDataSet& rooms() { return bridge.rooms(); }
-
-    ScratchFolder folder;
-    BenchOperator settings;
-    LoopHost host;
-    app::Bridge bridge;
-    int sender = -1;
-};
-
-// A receiver that only notes when each datagram arrives: what loopback itself costs.
-class BareReceiver {
-public:
-    BareReceiver() : m_fd(loopbackSocket()), m_sender(loopbackSocket(portOf(m_fd))) {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~BareReceiver() {
-        m_stop = true;
-        send("");
-        m_thread.join();
-        ::close(m_fd);
-        ::close(m_sender);
-    }
-    void send(const std::string& datagram) const {
-        ::send(m_sender, datagram.data(), datagram.size(), 0);
-    }
-    Clock::time_point waitForArrival() {
-        std::unique_lock lock(m_mutex);
-        m_arrived.wait(lock, [&] { return m_seen; });
-        m_seen = false;
-        return m_at;
-    }
-
-private:
-    void run() {
-        std::vector<char> buffer(8192);
-        while (!m_stop) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 1000) != 1 || ::recv(m_fd, buffer.data(), buffer.size(), 0) < 0)
-                continue;
-            const auto now = Clock::now();
-            {
-                std::lock_guard lock(m_mutex);
-                m_at = now;
-                m_seen = true;
-            }
-            m_arrived.notify_one();
-        }
-    }
-
-    int m_fd, m_sender;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    bool m_seen = false;
-    Clock::time_point m_at;
-    std::thread m_thread;
-};
 
 void BM_LoopbackLatency(benchmark::State& state) {
     QuietStandardError quiet;

@@ -1,45 +1,28 @@
 #include "transport/main_thread_queue.h"
 
-#include <exception>
 #include <utility>
 
 namespace zorva::transport {
 
-struct MainThreadQueue::Call {
-    std::function<void()> fn;
-    std::exception_ptr error;
-    bool done = false;
-};
-
 MainThreadQueue::MainThreadQueue(std::function<void()> wakeMainThread)
     : m_wakeMainThread(std::move(wakeMainThread)) {}
 
-void MainThreadQueue::runSync(const std::function<void()>& fn) {
-    const auto call = std::make_shared<Call>(Call{fn, nullptr, false});
-    enqueue(call);
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return call->done; });
-    lock.unlock();
-    if (call->error)
-        std::rethrow_exception(call->error);
-}
-
 void MainThreadQueue::post(std::function<void()> fn) {
-    enqueue(std::make_shared<Call>(Call{std::move(fn), nullptr, false}));
-}
-
-void MainThreadQueue::enqueue(std::shared_ptr<Call> call) {
     {
         std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(call));
+        m_calls.push_back(std::move(fn));
     }
-    m_changed.notify_all();
-    if (m_wakeMainThread) {
-        // A failed wake-up only delays the call until the main thread drains next.
-        try {
-            m_wakeMainThread();
-        } catch (...) {
-        }
+    m_posted.notify_all();
+    wakeMainThread();
+}
+
+void MainThreadQueue::wakeMainThread() const {
+    if (!m_wakeMainThread)
+        return;
+    // A failed wake-up only delays the call until the main thread drains next.
+    try {
+        m_wakeMainThread();
+    } catch (...) {
     }
 }
 
@@ -53,24 +36,20 @@ std::size_t MainThreadQueue::drain() {
     // loop from its other work.
     std::size_t ran = 0;
     for (; ran < pending; ++ran) {
-        std::shared_ptr<Call> call;
+        std::function<void()> call;
         {
             std::lock_guard lock(m_mutex);
             if (m_calls.empty())
                 break; // a nested drain ran them
-            call = m_calls.front();
+            call = std::move(m_calls.front());
             m_calls.pop_front();
         }
         try {
-            call->fn();
+            call();
         } catch (...) {
-            call->error = std::current_exception();
+            wakeMainThread();
+            throw;
         }
-        {
-            std::lock_guard lock(m_mutex);
-            call->done = true;
-        }
-        m_changed.notify_all();
     }
     return ran;
 }
@@ -78,27 +57,10 @@ std::size_t MainThreadQueue::drain() {
 std::size_t MainThreadQueue::waitAndDrain(std::chrono::milliseconds timeout) {
     {
         std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, timeout, [&] { return !m_calls.empty(); }))
+        if (!m_posted.wait_for(lock, timeout, [&] { return !m_calls.empty(); }))
             return 0;
     }
     return drain();
-}
-
-void MainThreadQueue::drainUntil(const std::function<bool()>& done) {
-    for (;;) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return !m_calls.empty() || done(); });
-            if (m_calls.empty())
-                return;
-        }
-        drain();
-    }
-}
-
-void MainThreadQueue::notify() {
-    { std::lock_guard lock(m_mutex); }
-    m_changed.notify_all();
 }
 
 } // namespace zorva::transport

@@ -10,6 +10,14 @@ NumberEdit::NumberEdit(QWidget* parent) : QDoubleSpinBox(parent) {
     setGroupSeparatorShown(false);
 }
 
+double NumberEdit::currentValue() const {
+    // Read by the edit's own locale, as the edit reads it: there "4.040" may be 4040 with a
+    // thousands separator, and the value used must be the one the operator sees.
+    bool ok = false;
+    const double typed = locale().toDouble(cleanText(), &ok);
+    return ok ? typed : value();
+}
+
 QString NumberEdit::textFromValue(double value) const {
     return QString::number(value, 'f', 0);
 }

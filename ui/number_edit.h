@@ -10,6 +10,9 @@ class NumberEdit : public QDoubleSpinBox {
 public:
     explicit NumberEdit(QWidget* parent = nullptr);
 
+    // The value of the text as it stands now, even before the edit is left.
+    double currentValue() const;
+
 protected:
     QString textFromValue(double value) const override;
 };

@@ -18,6 +18,7 @@
 #include "ui/mvrx_db_grid.h"
 #include "ui/number_edit.h"
 #include "ui/spin_edit.h"
+#include "ui/stored_control_property.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -259,58 +260,20 @@ void TAnaF::closeEvent(QCloseEvent* e) {
 }
 
 void TAnaF::registerStoredControls() {
-    using settings::Component;
-    using settings::Property;
     auto& r = *m_registry;
     r.handleException = [this](const std::exception& e) {
         showErrorBox(this, QString::fromUtf8(e.what()));
     };
-    r.add(ComboBoxEMD_KartTipi->objectName().toStdString())
-        .addProperty(Property::integer(
-            "ItemIndex", [this] { return ComboBoxEMD_KartTipi->currentIndex(); },
-            [this](std::int32_t index) {
-                // An index outside the list leaves no card type selected.
-                ComboBoxEMD_KartTipi->setCurrentIndex(
-                    index >= 0 && index < ComboBoxEMD_KartTipi->count() ? index : -1);
-            }));
-    for (QLineEdit* edit :
-         {EditZorvakilt_EMD_R1, EditZorvakilt_EMD_R2, EditZorvakilt_EMD_R3, EditZorvakilt_EMD_R4})
-        r.add(edit->objectName().toStdString())
-            .addProperty(Property::text(
-                "Text", [edit] { return ansiText(edit); },
-                [edit](const std::string& text) {
-                    edit->setText(QString::fromStdString(platform::ansiToUtf8(text)));
-                }));
-    for (SpinEdit* spin :
-         {SpinEdit_EMD_CalismaSektoru, SpinEdit_EMD_KNKSektor1, SpinEdit_EMD_KNKSektor2,
-          SpinEdit_EMD_GenelSektor1, SpinEdit_EMD_KulSektor1, SpinEdit_EMD_GenelSektor2,
-          SpinEdit_EMD_GKKSektor})
-        r.add(spin->objectName().toStdString())
-            .addProperty(Property::integer(
-                "Value", [spin] { return spin->currentValue(); },
-                [spin](std::int32_t value) { spin->setCurrentValue(value); }));
-    r.add(CheckBoxWAcilis->objectName().toStdString())
-        .addProperty(Property::flag(
-            "Checked", [this] { return CheckBoxWAcilis->isChecked(); },
-            [this](bool checked) { CheckBoxWAcilis->setChecked(checked); },
-            [this] { CheckBoxWAcilisClick(); }));
-    // A stored port that is no number leaves the edit's default: 0 would let the system pick
-    // a port that no front office sends to.
-    r.add(CurrencyEditUDP->objectName().toStdString())
-        .addProperty(Property::integer(
-            "Value", [this] { return app::portFromValue(port()); },
-            [this](std::int32_t value) { CurrencyEditUDP->setValue(value); },
-            settings::IfNotInteger::keepValue));
-    r.add(CheckBoxAutoGizle->objectName().toStdString())
-        .addProperty(Property::flag(
-            "Checked", [this] { return CheckBoxAutoGizle->isChecked(); },
-            [this](bool checked) { CheckBoxAutoGizle->setChecked(checked); }));
-    r.add(EditIzinliGonderenler->objectName().toStdString())
-        .addProperty(Property::text(
-            "Text", [this] { return ansiText(EditIzinliGonderenler); },
-            [this](const std::string& text) {
-                EditIzinliGonderenler->setText(QString::fromStdString(platform::ansiToUtf8(text)));
-            }));
+    for (const settings::StoredControl& stored : settings::mainWindowStoredControls) {
+        const std::string name(stored.control);
+        auto* control = findChild<QWidget*>(QString::fromStdString(name));
+        // A restore that ticks or unticks the box changes the Run entry, as a click does; what
+        // that cannot write stays unsaid until the operator clicks.
+        std::function<void()> onClick;
+        if (control == CheckBoxWAcilis)
+            onClick = [this] { CheckBoxWAcilisClick(); };
+        r.add(name).addProperty(storedControlProperty(control, stored, std::move(onClick)));
+    }
 
     m_formStorage = &r.add<settings::FormStorage>("JvFormStorage1");
     m_formStorage->setStoredProps(settings::mainWindowStoredProps());
@@ -334,12 +297,8 @@ std::array<std::int32_t, 7> TAnaF::sectors() const {
 }
 
 double TAnaF::port() const {
-    // What the operator has typed counts, even before the edit is left. It is read by the
-    // edit's own locale, as the edit reads it: there "4.040" may be 4040 with a thousands
-    // separator, and the port listened on and stored must be the one the operator sees.
-    bool ok = false;
-    const double typed = CurrencyEditUDP->locale().toDouble(CurrencyEditUDP->cleanText(), &ok);
-    return ok ? typed : CurrencyEditUDP->value();
+    // What the operator has typed counts, even before the edit is left.
+    return CurrencyEditUDP->currentValue();
 }
 
 bool TAnaF::hideAtStartup() const {

@@ -3,10 +3,12 @@
 #include "platform/error.h"
 #include "tests/transport/test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,71 +16,44 @@ namespace zorva::transport {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 
-TEST(MainThreadQueue, RunsTheCallOnTheDrainingThreadAndReturnsAfterIt) {
+TEST(MainThreadQueue, PostReturnsAtOnceAndTheCallRunsOnTheDrainingThread) {
     test::TestEventLoop loop;
     const auto mainThread = std::this_thread::get_id();
     std::thread::id ranOn;
     bool ran = false;
-    std::atomic<bool> returned{false};
-    bool ranBeforeReturn = false;
 
     std::thread worker([&] {
-        loop.queue.runSync([&] {
+        loop.queue.post([&] {
             ranOn = std::this_thread::get_id();
             ran = true;
         });
-        ranBeforeReturn = ran;
-        returned = true;
     });
-    ASSERT_TRUE(loop.waitForWakeUp());
-    EXPECT_FALSE(returned) << "runSync must wait for the main thread";
+    worker.join(); // post did not wait for the main thread
+    EXPECT_FALSE(ran);
     EXPECT_TRUE(loop.runUntil([&] { return ran; }));
-    worker.join();
-
     EXPECT_EQ(ranOn, mainThread);
-    EXPECT_TRUE(ranBeforeReturn);
 }
 
-TEST(MainThreadQueue, CarriesTheExceptionBackToTheWorker) {
-    test::TestEventLoop loop;
-    std::string caught;
-    bool ran = false;
-
-    std::thread worker([&] {
-        try {
-            loop.queue.runSync([&] {
-                ran = true;
-                throw platform::Error("'31.02.2025' is not a valid date");
-            });
-        } catch (const platform::Error& e) {
-            caught = e.what();
-        }
-    });
-    EXPECT_TRUE(loop.runUntil([&] { return ran; }));
-    worker.join();
-
-    EXPECT_EQ(caught, "'31.02.2025' is not a valid date");
-}
-
-TEST(MainThreadQueue, CallsFromSeveralWorkersRunOneAtATimeAndEachWorkerInOrder) {
+TEST(MainThreadQueue, CallsFromSeveralWorkersRunOnTheMainThreadAndEachWorkerInOrder) {
     constexpr int workers = 4;
-    constexpr int callsEach = 50;
+    constexpr int callsEach = 200;
     test::TestEventLoop loop;
+    const auto mainThread = std::this_thread::get_id();
     std::vector<std::vector<int>> seen(workers);
-    int running = 0;
-    int mostRunning = 0;
     int ran = 0;
+    int ranElsewhere = 0;
 
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             for (int i = 0; i < callsEach; ++i) {
-                loop.queue.runSync([&, w, i] {
-                    mostRunning = std::max(mostRunning, ++running);
+                loop.queue.post([&, w, i] {
+                    if (std::this_thread::get_id() != mainThread)
+                        ++ranElsewhere;
                     seen[w].push_back(i);
                     ++ran;
-                    --running;
                 });
             }
         });
@@ -87,7 +62,7 @@ TEST(MainThreadQueue, CallsFromSeveralWorkersRunOneAtATimeAndEachWorkerInOrder) 
     for (auto& t : threads)
         t.join();
 
-    EXPECT_EQ(mostRunning, 1);
+    EXPECT_EQ(ranElsewhere, 0);
     for (const auto& calls : seen) {
         ASSERT_EQ(calls.size(), static_cast<std::size_t>(callsEach));
         for (int i = 0; i < callsEach; ++i)
@@ -95,55 +70,89 @@ TEST(MainThreadQueue, CallsFromSeveralWorkersRunOneAtATimeAndEachWorkerInOrder) 
     }
 }
 
-// A pump inside a running call drains the queue again, so calls from other workers still run.
-TEST(MainThreadQueue, ACallThatPumpsRunsCallsQueuedMeanwhile) {
+// A pump inside a running call drains the queue again, so what was posted meanwhile runs
+// inside it rather than after it.
+TEST(MainThreadQueue, ACallThatDrainsRunsWhatWasPostedMeanwhile) {
     test::TestEventLoop loop;
     std::atomic<bool> firstRunning{false};
     std::vector<std::string> order;
 
-    std::thread first([&] {
-        loop.queue.runSync([&] {
-            order.push_back("first begins");
-            firstRunning = true;
-            loop.runUntil([&] { return order.size() == 2; });
-            order.push_back("first ends");
-        });
+    loop.queue.post([&] {
+        order.push_back("first begins");
+        firstRunning = true;
+        loop.runUntil([&] { return order.size() == 2; });
+        order.push_back("first ends");
     });
     std::thread second([&] {
         const auto giveUp = std::chrono::steady_clock::now() + 5s;
         while (!firstRunning && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
-        loop.queue.runSync([&] { order.push_back("second"); });
+        loop.queue.post([&] { order.push_back("second"); });
     });
     EXPECT_TRUE(loop.runUntil([&] { return order.size() == 3; }));
-    first.join();
     second.join();
 
-    EXPECT_EQ(order, (std::vector<std::string>{"first begins", "second", "first ends"}));
+    EXPECT_THAT(order, ElementsAre("first begins", "second", "first ends"));
 }
 
-TEST(MainThreadQueue, DrainUntilRunsQueuedCallsAndReturnsOnceTheConditionHolds) {
-    MainThreadQueue queue; // drained only by drainUntil here, so no wake-up is needed
-    std::atomic<bool> workerDone{false};
-    int calls = 0;
-
+// What a call throws is an unexpected failure: it goes to the drain's caller, the main thread's
+// guard, and the calls behind it still run, in their order, in a drain of their own.
+TEST(MainThreadQueue, ACallThatThrowsGoesToTheDrainAndTheCallsAfterItStillRun) {
+    std::atomic<int> wakeUps{0};
+    MainThreadQueue queue([&] { ++wakeUps; });
+    std::vector<std::string> order;
     std::thread worker([&] {
-        for (int i = 0; i < 3; ++i)
-            queue.runSync([&] { ++calls; });
-        workerDone = true;
-        queue.notify();
+        queue.post([&] { order.push_back("before"); });
+        queue.post([&] {
+            order.push_back("throws");
+            throw platform::Error("Unable to write to Odalar.ini");
+        });
+        queue.post([&] { order.push_back("after"); });
+        queue.post([&] { order.push_back("last"); });
     });
-    queue.drainUntil([&] { return workerDone.load(); });
     worker.join();
+    ASSERT_EQ(wakeUps, 4);
 
-    EXPECT_EQ(calls, 3);
+    try {
+        queue.drain();
+        ADD_FAILURE() << "the exception did not reach the drain's caller";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to Odalar.ini");
+    }
+    EXPECT_THAT(order, ElementsAre("before", "throws"));
+    EXPECT_EQ(wakeUps, 5) << "the main thread must be woken for the calls left";
+    EXPECT_EQ(queue.drain(), 2u);
+    EXPECT_THAT(order, ElementsAre("before", "throws", "after", "last"));
+}
+
+TEST(MainThreadQueue, AWakeUpThatFailsOnlyDelaysTheCall) {
+    MainThreadQueue queue([] { throw std::runtime_error("event queue full"); });
+    bool ran = false;
+    std::thread worker([&] { queue.post([&] { ran = true; }); });
+    worker.join();
+    EXPECT_EQ(queue.drain(), 1u);
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainThreadQueue, WaitAndDrainWakesOnAPost) {
+    MainThreadQueue queue;
+    bool ran = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(50ms);
+        queue.post([&] { ran = true; });
+    });
+    // Far longer than the worker takes: returning before it means the post woke the wait.
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(queue.waitAndDrain(60s), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 30s);
+    worker.join();
+    EXPECT_TRUE(ran);
 }
 
 TEST(MainThreadQueue, DrainingAnEmptyQueueRunsNothing) {
     MainThreadQueue queue;
     EXPECT_EQ(queue.drain(), 0u);
     EXPECT_EQ(queue.waitAndDrain(10ms), 0u);
-    queue.drainUntil([] { return true; });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/autostart.h"
 #include "platform/error.h"
+#include "settings/form_storage.h"
+#include "settings/main_window_settings.h"
 #include "transport/udp_server.h"
 #include "ui/memo_log.h"
 #include "ui/number_edit.h"
@@ -123,6 +125,26 @@ TEST_F(WindowTest, FirstRunStartsNothingAndClosingWritesTheSettingsFile) {
                     "CurrencyEditUDP_Value=4040", "CheckBoxAutoGizle_Checked=False",
                     "EditIzinliGonderenler_Text="}));
     EXPECT_TRUE(lock.calls.empty()) << "closing makes no library call";
+}
+
+// Every stored control reads its value from the file and writes it back: a file with none of
+// the defaults comes out of a show and a close byte for byte.
+TEST_F(WindowTest, EveryStoredControlKeepsItsValueThroughARestoreAndASave) {
+    const std::string file = settingsWith("0", "True", "True") +
+                             "EditIzinliGonderenler_Text=10.0.0.1 192.168.1.0/24\r\n";
+    writeFile("AnaF_JvFormStorage1.ini", file);
+    start();
+    EXPECT_EQ(window->formStorage().StoredProps(), zorva::settings::mainWindowStoredProps());
+    EXPECT_EQ(window->cardTypeIndex(), 2);
+    EXPECT_EQ(window->authCodeParts(),
+              (std::array<std::string, 4>{"ABCD", "EFGH", "IJKL", "MNOP"}));
+    EXPECT_EQ(window->sectors(), (std::array<std::int32_t, 7>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(window->port(), 0);
+    EXPECT_TRUE(window->CheckBoxWAcilis->isChecked());
+    EXPECT_TRUE(window->hideAtStartup());
+    EXPECT_EQ(window->allowedSenders(), "10.0.0.1 192.168.1.0/24");
+    window->close();
+    EXPECT_EQ(readFile("AnaF_JvFormStorage1.ini"), file);
 }
 
 TEST_F(WindowTest, StoredSettingsAreInPlaceBeforeTheDeferredStart) {
