@@ -229,9 +229,10 @@ TEST_F(CardRecord, AKillInTheMiddleOfABurstLeavesOnlyWholeLines) {
     const std::size_t started = inJournal("LV4_BeepOk");
     e2e::Program program(copy);
     ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepOk", 20s, started + 1));
+    // Counted before the check-in goes, whose beep may come before the count otherwise.
+    const std::size_t failuresBefore = inJournal("LV4_BeepFailure");
     e2e::sendDatagram(port, checkin + "999");
-    ASSERT_TRUE(
-        e2e::waitForJournal(copy, "LV4_BeepFailure", 10s, inJournal("LV4_BeepFailure") + 1));
+    ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepFailure", 10s, failuresBefore + 1));
     const auto after = recordLines();
     ASSERT_GE(after.size(), lines.size() + 1);
     EXPECT_EQ(recordBytes().substr(0, bytes.size()), bytes) << "nothing before is touched";
