@@ -1,9 +1,6 @@
 #pragma once
 
-// moc cannot parse the standard library's C++20 headers that these bring in.
-#ifndef Q_MOC_RUN
 #include "rooms/room_rules.h"
-#endif
 
 #include <array>
 #include <string>
