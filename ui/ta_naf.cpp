@@ -108,6 +108,9 @@ void TAnaF::wireHandlers() {
         MemoLog->insertTopLine(QString::fromStdString(line), droppedOldest);
     };
     OdaTanim_S->onError = [this](const QString& message) { showErrorBox(this, message); };
+    OdaTanim_S->onTextDropped = [this](const QString& why) {
+        core().WriteLog(std::string(messages::typedRoomValueDropped) + why.toStdString());
+    };
 }
 
 bool TAnaF::eventFilter(QObject* watched, QEvent* e) {
@@ -130,7 +133,11 @@ void TAnaF::wakeMainThread() {
 
 bool TAnaF::event(QEvent* e) {
     if (e->type() == drainQueueEvent) {
+        // A check-in's lookup posts the row being typed first; a cell the operator left to
+        // correct must not lose the check-in, nor every one after it.
+        OdaTanim_S->setDroppingRefusedText(true);
         guarded(this, [this] { m_bridge->runQueued(); });
+        OdaTanim_S->setDroppingRefusedText(false);
         return true;
     }
     if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_START)) {

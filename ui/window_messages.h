@@ -29,4 +29,8 @@ inline constexpr std::string_view nameTaken = "' adlı oda zaten var (satır ";
 inline constexpr std::string_view nameTakenWhy =
     "); aynı adlı iki odadan hangisine kart yazılacağı belli olmaz.";
 
+// A check-in came while a cell of the room grid held a value it refuses: the row was posted
+// without it, and this says what was dropped.
+inline constexpr std::string_view typedRoomValueDropped = "Düzeltilmemiş Oda Değeri Alınmadı - ";
+
 } // namespace zorva::ui::messages

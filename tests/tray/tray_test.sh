@@ -49,9 +49,10 @@ iconWindow() { xwininfo -root -tree | grep '"zorva-kilit" "zorva-kilit")  22x22'
 
 # Waits until the icon shows the colour, or the given log line appears first (which fails).
 iconTurns() {
-    local want=$1 before=${2:-} seen=""
+    local want=$1 before=${2:-} seen="" window
     for _ in $(seq 150); do
-        seen=$("$colour" "$(iconWindow)" 2>>"$work/colour.log")
+        window=$(iconWindow)
+        [ -n "$window" ] && seen=$("$colour" "$window" 2>>"$work/colour.log")
         [ "$seen" = "$want" ] && return 0
         [ -n "$before" ] && grep -q "$before" "$work/out.log" && break
         sleep 0.1

@@ -484,3 +484,39 @@ TEST_F(RoomPageTest, TheRoomPageAttachesNoEditors) {
     EXPECT_EQ(grid()->dataSource(), window->OdaTanim_S);
     EXPECT_EQ(navigator()->dataSource(), window->OdaTanim_S);
 }
+
+// A cell left to correct holds up nothing: the check-in posts the row without the refused
+// value, as it posts any row being typed, and gets its card; the log says what was dropped.
+TEST_F(RoomPageTest, ACheckInWhileARefusedValueWaitsForCorrectionGetsItsCard) {
+    writeFile("Odalar.ini", handWritten);
+    start();
+    startLock();
+    openRoomPage();
+    for (const char* typed : {"300", "12-"}) {
+        SCOPED_TRACE(typed);
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_Down);
+        press(Qt::Key_Home);
+        type(QStringLiteral("105"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Right);
+        type(QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+        ASSERT_EQ(errorBoxes.size(), 1);
+        checkIn("101");
+        EXPECT_EQ(lock.calls.back(), "BeepOk") << "the card was written";
+        EXPECT_EQ(errorBoxes.size(), 1) << "no box for what the operator did not do";
+        EXPECT_TRUE(logMessages().back().startsWith(QStringLiteral("Sonuç: kart - Oda Adı: 101")));
+        EXPECT_EQ(logMessages().at(logMessages().size() - 2).toStdString(),
+                  "Düzeltilmemiş Oda Değeri Alınmadı - " + errorBoxes.front().toStdString());
+        EXPECT_EQ(rooms().state(), DataSetState::Browse);
+        EXPECT_EQ(readFile("Odalar.ini"), section(1, "101") + section(2, "102") +
+                                              section(3, "103") + section(4, "104") +
+                                              section(5, "105"))
+            << "the row as far as it could be taken";
+        grid()->confirmDelete = [] { return true; };
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        errorBoxes.clear();
+    }
+}
