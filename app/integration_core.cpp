@@ -37,6 +37,7 @@ constexpr const char* notLoaded = "kütüphane başlatılamadı";
 constexpr const char* interrupted = "program kapanırken kesildi";
 constexpr const char* notStarted = "sistem başlatılmamış";
 constexpr const char* badDate = "hatalı tarih";
+constexpr const char* lookupFailed = "oda aranamadı";
 } // namespace outcome
 
 std::string joined(const std::array<std::string, 4>& parts) {
@@ -180,7 +181,19 @@ void IntegrationCore::beginCardForRoom(Checkin checkin) {
     // An undefined room gets no card at all: the request would carry room 0 and the area,
     // building and floor of whatever record happened to be current, a card for a wrong door.
     // The lookup may throw (it posts the operator's pending edit first): nothing is in hand yet.
-    const bool found = FindRoomNo(c.entry.roomName).has_value();
+    bool found = false;
+    try {
+        found = FindRoomNo(c.entry.roomName).has_value();
+    } catch (const std::exception& e) {
+        // The lookup posts the operator's pending edit first, which can fail (a file that cannot
+        // be written, a value refused where typed): the check-in must not vanish without a word.
+        WriteLog(std::string(msg::roomLookupFailed) + loggedText(c.entry.roomName) + ": " +
+                 e.what());
+        m_operation = Operation::CheckIn;
+        updateHold();
+        beep(false, [this, shared] { checkinEnded(*shared, outcome::lookupFailed); });
+        return;
+    }
     m_operation = Operation::CheckIn;
     updateHold();
     if (!found) {

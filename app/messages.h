@@ -23,6 +23,7 @@ inline constexpr std::string_view portOpened = "Haberleşme Portu Açıldı - Po
 // A check-in
 inline constexpr std::string_view undefinedRoom = "Tanımsız Oda - Oda Adı: ";
 inline constexpr std::string_view badRoomDefinition = "Hatalı Oda Tanımı - Oda Adı: ";
+inline constexpr std::string_view roomLookupFailed = "Oda Aranamadı - Oda Adı: ";
 inline constexpr std::string_view badDate = "Hatalı Tarih - ";
 inline constexpr std::string_view checkOutNotAfterCheckIn = "Çıkış, girişten sonra değil: ";
 // What came of a check-in that named its room, in the words of the card record's Sonuç column.

@@ -66,15 +66,18 @@ std::int32_t Field::asInteger() const {
     return 0;
 }
 
-std::optional<std::int32_t> Field::doorNumber() const {
-    if (type() != FieldType::Integer)
+std::optional<std::int32_t> doorNumberOf(const std::optional<Value>& value, FieldType type) {
+    if (type != FieldType::Integer)
         return std::nullopt;
-    const auto& v = value();
-    if (!v)
+    if (!value)
         return 0;
-    if (const auto* i = std::get_if<std::int32_t>(&*v))
+    if (const auto* i = std::get_if<std::int32_t>(&*value))
         return *i;
     return std::nullopt;
+}
+
+std::optional<std::int32_t> Field::doorNumber() const {
+    return doorNumberOf(value(), type());
 }
 
 bool Field::asBoolean() const {

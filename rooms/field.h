@@ -34,6 +34,10 @@ using Record = std::vector<std::optional<Value>>;
 
 class MemoryDataSet;
 
+// The number of a door as a card carries it, from a value of a field of the given type; see
+// Field::doorNumber().
+std::optional<std::int32_t> doorNumberOf(const std::optional<Value>& value, FieldType type);
+
 // The text form of a value: decimal integers, "True" / "False", numbers in general format and
 // dates by the regional formats; null gives the empty text, an unconverted text itself.
 std::string valueToText(const std::optional<Value>& value, FieldType type,

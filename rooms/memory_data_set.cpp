@@ -365,6 +365,8 @@ void MemoryDataSet::setValueOf(int index, std::optional<Value> value) {
     auto& slot = m_pending[static_cast<std::size_t>(index)];
     if (slot == value)
         return;
+    if (validateField)
+        validateField(*this, Field(*this, index), value);
     slot = std::move(value);
     m_modified = true;
     notify(DataEvent::Field);

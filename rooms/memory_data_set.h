@@ -108,6 +108,10 @@ public:
     // Runs before a record is edited, inserted, appended or deleted; what it throws stops that
     // change before it begins, leaving the table as it was.
     std::function<void(MemoryDataSet&)> beforeChange;
+    // Runs before a field of the pending record takes a value other than the one it holds,
+    // with that value; what it throws leaves the field as it was, so that a value refused
+    // where it is typed never reaches a post.
+    std::function<void(MemoryDataSet&, const Field&, const std::optional<Value>&)> validateField;
 
     // The values of a record at a 0-based position in table order, for display.
     const Record& recordAt(int index) const {

@@ -191,8 +191,18 @@ void DataSetModel::dataEvent(rooms::DataEvent event) {
 }
 
 void DataSetModel::updateRecord() {
-    if (onUpdateRecord)
+    if (!onUpdateRecord)
+        return;
+    if (!m_droppingRefusedText) {
         onUpdateRecord();
+        return;
+    }
+    try {
+        onUpdateRecord();
+    } catch (const std::exception& e) {
+        if (onTextDropped)
+            onTextDropped(QString::fromUtf8(e.what()));
+    }
 }
 
 void DataSetModel::dataSetDestroyed() {

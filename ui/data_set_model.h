@@ -65,6 +65,12 @@ public:
 
     // Bound controls that hold text not yet taken into the record hand it in through this.
     std::function<void()> onUpdateRecord;
+    // While on, a text that a bound control holds and the record refuses does not stop the post
+    // or lookup that asked for it: the text is dropped, and told to onTextDropped. For what the
+    // program does by itself (a check-in's lookup posts the pending row), which must not fail,
+    // nor wait, for a cell the operator left to correct.
+    void setDroppingRefusedText(bool on) { m_droppingRefusedText = on; }
+    std::function<void(const QString& why)> onTextDropped;
     // Told when the table's cursor moved or its rows changed, so that the view can follow.
     std::function<void()> onCursorMoved;
     // Where a conversion error from setData is shown.
@@ -78,6 +84,7 @@ private:
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndex;
     int m_rows = 0;
+    bool m_droppingRefusedText = false;
 };
 
 } // namespace zorva::ui

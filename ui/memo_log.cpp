@@ -71,6 +71,28 @@ void LogMemo::flush() {
     tail.removeSelectedText();
 }
 
+void LogMemo::setFooter(QWidget* footer, int height) {
+    m_footer = footer;
+    m_footerHeight = height;
+    footer->setParent(this);
+    setViewportMargins(0, 0, 0, height);
+    placeFooter();
+    footer->show();
+}
+
+void LogMemo::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    placeFooter();
+}
+
+void LogMemo::placeFooter() {
+    if (!m_footer)
+        return;
+    const QRect text = viewport()->geometry();
+    m_footer->setGeometry(text.left(), contentsRect().bottom() + 1 - m_footerHeight, text.width(),
+                          m_footerHeight);
+}
+
 QStringList LogMemo::lines() {
     flush();
     if (document()->isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -25,7 +26,18 @@ public:
     // The lines, newest first, with what is waiting put in.
     QStringList lines();
 
+    // A line kept under the log's text, inside its box, of the given height: the memo's place
+    // on the page is fixed, so the footer takes its height from the text.
+    void setFooter(QWidget* footer, int height);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeFooter();
+
+    QPointer<QWidget> m_footer;
+    int m_footerHeight = 0;
     QStringList m_pending; // oldest first
     std::size_t m_pendingDrops = 0;
     QTimer m_flushTimer;

@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
+#include "rooms/room_rules.h"
 #include "settings/autorun.h"
 #include "settings/component_registry.h"
 #include "settings/form_storage.h"
@@ -17,8 +18,10 @@
 #include "ui/memo_log.h"
 #include "ui/mvrx_db_grid.h"
 #include "ui/number_edit.h"
+#include "ui/room_notices.h"
 #include "ui/spin_edit.h"
 #include "ui/stored_control_property.h"
+#include "ui/window_messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,7 +30,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -35,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -64,11 +67,7 @@ TAnaF::TAnaF(lock::LockLibrary& lock, platform::FormatSettings settings, platfor
                                              std::move(settings), std::move(clock))),
       m_registry(std::make_unique<settings::ComponentRegistry>("AnaF", "TAnaF")) {
     buildLayout();
-
-    JvTrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-    JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
-    JvTrayIcon1->show();
-
+    buildTray();
     wireHandlers();
     registerStoredControls();
     guarded(this, [this] { FormCreate(); });
@@ -76,6 +75,10 @@ TAnaF::TAnaF(lock::LockLibrary& lock, platform::FormatSettings settings, platfor
 
 TAnaF::~TAnaF() {
     m_registry->notifyDestroy();
+    // The core tells of its last changes while it closes down, when there is nothing left to
+    // show them on.
+    core().onStatusChanged = nullptr;
+    core().onCheckinConcluded = nullptr;
     // The bridge's threads reach the controls' values through this window: they end first.
     m_bridge.reset();
 }
@@ -96,28 +99,24 @@ void TAnaF::wireHandlers() {
         app::SenderFilter::parse(allowedSenders(), error);
         sLabelIzinliGonderenlerHata->setText(QString::fromStdString(error));
     });
-    connect(JvTrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
-                    guarded(this, [this] { JvTrayIcon1DblClick(); });
-            });
     qApp->installEventFilter(this);
+    core().onStatusChanged = [this](const app::BridgeStatus& status) { showStatus(status); };
+    core().onCheckinConcluded = [this](const app::BridgeStatus& status, const std::string& line) {
+        checkinConcluded(status, line);
+    };
 
     log().onLineAdded = [this](const std::string& line, std::size_t droppedOldest) {
         MemoLog->insertTopLine(QString::fromStdString(line), droppedOldest);
     };
     OdaTanim_S->onError = [this](const QString& message) { showErrorBox(this, message); };
+    OdaTanim_S->onTextDropped = [this](const QString& why) {
+        core().WriteLog(std::string(messages::typedRoomValueDropped) + why.toStdString());
+    };
 }
 
 bool TAnaF::eventFilter(QObject* watched, QEvent* e) {
-    // Qt reports only the left button's double-click on the tray icon; the others reach the
-    // icon's own window, which Qt makes anew whenever the tray host restarts.
-    if (e->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton && watched->isWidgetType() &&
-        qstrcmp(watched->metaObject()->className(), "QSystemTrayIconSys") == 0) {
-        guarded(this, [this] { JvTrayIcon1DblClick(); });
+    if (trayIconMouseEvent(watched, e))
         return true;
-    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -135,12 +134,21 @@ void TAnaF::wakeMainThread() {
 
 bool TAnaF::event(QEvent* e) {
     if (e->type() == drainQueueEvent) {
+        // A check-in's lookup posts the row being typed first; a cell the operator left to
+        // correct must not lose the check-in, nor every one after it.
+        OdaTanim_S->setDroppingRefusedText(true);
         guarded(this, [this] { m_bridge->runQueued(); });
+        OdaTanim_S->setDroppingRefusedText(false);
         return true;
     }
     if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_START)) {
         m_appliedSenders = EditIzinliGonderenler->text();
+        const bool firstStart = !authCodeStored();
         guarded(this, [this] { core().WMDeferredStart(); });
+        // Nothing starts without a code, and nobody at a new installation knows where it goes.
+        // Written after the start, so that it is the log's top line.
+        if (firstStart)
+            core().WriteLog(messages::firstStart);
         if (const auto message = std::exchange(m_startError, std::nullopt))
             showErrorBoxWithoutWaiting(this, *message);
         return true;
@@ -151,13 +159,32 @@ bool TAnaF::event(QEvent* e) {
 void TAnaF::FormCreate() {
     PageControlMain->setCurrentIndex(0);
     setWindowTitle(title());
-    JvTrayIcon1->setToolTip(windowTitle());
+    showStatus(core().status());
     settings::SetupFormStorage(*m_formStorage, m_bridge->paths().settingsFile());
     QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_DEFERRED_START)));
     // Shown once the deferred start is over: a box nobody answers must not keep the lock
     // system from starting.
     if (const auto reason = m_bridge->FormCreate())
         m_startError = QString::fromStdString(*reason);
+    else
+        roomsLoaded();
+}
+
+void TAnaF::roomsLoaded() {
+    // A room file written by hand, or by an earlier version, may hold what the grid now
+    // refuses: it still loads, and the log says once which rooms will never get a card.
+    for (const std::string& line : roomProblemLines(rooms::findRoomProblems(rooms())))
+        core().WriteLog(line);
+    rooms::refuseBadRoomValues(rooms(), refusalText);
+}
+
+bool TAnaF::authCodeStored() const {
+    // As the deferred start tells a code from none: blanks and control characters are none.
+    for (const std::string& part : authCodeParts())
+        if (std::any_of(part.begin(), part.end(),
+                        [](char c) { return static_cast<unsigned char>(c) > 32; }))
+            return true;
+    return false;
 }
 
 void TAnaF::FormClose() {

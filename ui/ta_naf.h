@@ -11,8 +11,15 @@
 #include "rooms/memory_data_set.h"
 #endif
 
+#include "ui/tray_state.h"
+
+#include <QIcon>
+#include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +28,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -92,6 +100,14 @@ public:
     // in a box once the deferred start has begun, so that nobody has to answer it first.
     void startFailed(const std::string& why);
 
+    // What the notification-area icon shows now, and the icon it shows for each state.
+    TrayState trayState() const { return m_trayState; }
+    const QIcon& trayIcon(TrayState state) const {
+        return m_trayIcons[static_cast<std::size_t>(state)];
+    }
+    // Shows a notification beside the icon, where the desktop shows them; tests watch it here.
+    std::function<void(const QString& title, const QString& text)> showTrayMessage;
+
 signals:
     // The window has closed; the program ends.
     void closed();
@@ -116,6 +132,7 @@ public:
     SpinEdit* SpinEdit_EMD_GKKSektor = nullptr;
     QGroupBox* sGroupBox1 = nullptr;
     LogMemo* MemoLog = nullptr;
+    QLabel* sLabelDurum = nullptr;
     QWidget* GridPanel1 = nullptr;
     QPushButton* sBitBtn1 = nullptr;
     QPushButton* sBitBtn2 = nullptr;
@@ -144,6 +161,14 @@ private:
     void registerStoredControls();
     void wireHandlers();
     void keepAppliedSendersIfTypedOnesDoNotRead();
+    bool authCodeStored() const;
+    void roomsLoaded();
+
+    // The notification-area icon (ta_naf_tray.cpp).
+    void buildTray();
+    void showStatus(const app::BridgeStatus& status);
+    void checkinConcluded(const app::BridgeStatus& status, const std::string& line);
+    bool trayIconMouseEvent(QObject* watched, QEvent* event);
 
     std::unique_ptr<app::Bridge> m_bridge;
     std::unique_ptr<settings::ComponentRegistry> m_registry;
@@ -152,6 +177,13 @@ private:
     std::optional<QString> m_startError;
     // The list of allowed senders as last taken by a start: restored, or applied.
     QString m_appliedSenders;
+    std::array<QIcon, 3> m_trayIcons;
+    TrayState m_trayState = TrayState::NotWorking;
+    QMenu* m_trayMenu = nullptr;
+    // A right click on the icon opens its menu only once it is clear that no second click
+    // makes it a double-click, which shows the window.
+    QTimer m_trayMenuTimer;
+    QPoint m_trayMenuAt;
 };
 
 } // namespace zorva::ui

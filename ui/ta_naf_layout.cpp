@@ -7,6 +7,7 @@
 #include "ui/memo_log.h"
 #include "ui/mvrx_db_grid.h"
 #include "ui/number_edit.h"
+#include "ui/room_notices.h"
 #include "ui/spin_edit.h"
 #include "ui/ta_naf.h"
 #include "ui/theme.h"
@@ -157,6 +158,13 @@ void TAnaF::buildLockPage() {
     sGroupBox1->setFont(windowFont());
     MemoLog = place(new LogMemo(sGroupBox1), "MemoLog", 5, 18, 691, 211);
     MemoLog->setFont(windowFont(false));
+    // The state at a glance, right under the newest lines, for the receptionist who opened the
+    // window because a card failed.
+    sLabelDurum = new QLabel(MemoLog);
+    sLabelDurum->setObjectName(QStringLiteral("sLabelDurum"));
+    sLabelDurum->setFont(windowFont());
+    sLabelDurum->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    MemoLog->setFooter(sLabelDurum, 19);
 
     GridPanel1 = place(new QWidget(page), "GridPanel1", 0, 402, 701, 41);
     // Columns of 50.12654405726096 % and 49.87345594273904 % of 701 pixels: 351 and 350.
@@ -185,13 +193,10 @@ void TAnaF::buildLockPage() {
 
 void TAnaF::buildRoomPage() {
     QWidget* page = sTabSheet10;
-    OdaTanim_S = new DataSetModel(rooms(),
-                                  {{"ODA_STR", QStringLiteral("Oda Adı")},
-                                   {"ODA", QStringLiteral("Oda ID")},
-                                   {"KAT", QStringLiteral("Kat ID")},
-                                   {"BINA", QStringLiteral("Bina ID")},
-                                   {"ALAN", QStringLiteral("Alan ID")}},
-                                  this);
+    std::vector<GridColumn> columns;
+    for (const auto& [field, title] : roomColumnTitles)
+        columns.push_back({std::string(field), QString::fromUtf8(title.data(), title.size())});
+    OdaTanim_S = new DataSetModel(rooms(), std::move(columns), this);
     OdaTanim_S->setObjectName(QStringLiteral("OdaTanim_S"));
     MVRXDBGrid1 = place(new TMVRXDBGrid(page), "MVRXDBGrid1", 0, 0, 701, 408);
     MVRXDBGrid1->setDataSource(OdaTanim_S);

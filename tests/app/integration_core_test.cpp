@@ -322,18 +322,23 @@ TEST_F(CheckinTest, RefusedCardIsLoggedWithItsCode) {
     }
 }
 
-TEST_F(CheckinTest, LookupFailureEndsTheHandlerSilently) {
+TEST_F(CheckinTest, ALookupThatFailsIsToldAndRecordedAndHoldsUpNothing) {
     rooms->afterPost = [](rooms::MemoryDataSet&) {
         throw platform::Error("Unable to write to /x/Odalar.ini");
     };
     rooms->append();
     rooms->field("ODA_STR").setAsString("pending");
     receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
-    EXPECT_THAT(lock.calls, IsEmpty());
-    EXPECT_THAT(log.lines(), IsEmpty());
+    // Never lost without a word: told, beeped and recorded.
+    EXPECT_THAT(messages(), ElementsAre("Oda Aranamadı - Oda Adı: 101: Unable to write to "
+                                        "/x/Odalar.ini"));
+    EXPECT_THAT(outcomes(), ElementsAre("Sonuç: oda aranamadı - Oda Adı: 101"));
+    EXPECT_THAT(lock.calls, ElementsAre("BeepFailure"));
+    EXPECT_THAT(lock.requests, IsEmpty());
     EXPECT_FALSE(core.busy()) << "the next check-in is not held up by it";
     rooms->afterPost = nullptr;
     rooms->cancel();
+    lock.calls.clear();
     receive("CIN=29.07.2025^COUT=30.07.2025^ODA=101");
     EXPECT_THAT(lock.calls, ElementsAre("IssueGuestCard", "BeepOk"));
 }

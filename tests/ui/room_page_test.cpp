@@ -395,6 +395,85 @@ TEST_F(RoomPageTest, NavigatorDeleteAsksOkOrCancelAndPostWrites) {
               section(1, "99") + section(2, "102") + section(3, "103") + section(4, "104"));
 }
 
+TEST_F(RoomPageTest, ANumberNoDoorHasOrANameAnotherRoomHasIsRefusedWhereTyped) {
+    writeFile("Odalar.ini", handWritten);
+    start();
+    openRoomPage();
+    enum class Then { Enter, Down, PostButton };
+    struct Case {
+        const char* what;
+        bool newRow; // otherwise the first room
+        int column;
+        const char* typed;
+        Then then;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"room of a new room", true, 1, "300", Then::Enter,
+         "Oda ID 0 ile 255 arasında olmalı; 300 kilit adresine sığmaz."},
+        {"floor, posted by moving on", true, 2, "-1", Then::Down,
+         "Kat ID 0 ile 255 arasında olmalı; -1 kilit adresine sığmaz."},
+        {"building, posted by the navigator", false, 3, "256", Then::PostButton,
+         "Bina ID 0 ile 255 arasında olmalı; 256 kilit adresine sığmaz."},
+        {"area", false, 4, "+1000", Then::Enter,
+         "Alan ID 0 ile 255 arasında olmalı; 1000 kilit adresine sığmaz."},
+        {"a new room's name that another has", true, 0, "102", Then::Down,
+         "'102' adlı oda zaten var (satır 2); aynı adlı iki odadan hangisine kart yazılacağı "
+         "belli olmaz."},
+        {"the name of a room further down", false, 0, "104", Then::Enter,
+         "'104' adlı oda zaten var (satır 4); aynı adlı iki odadan hangisine kart yazılacağı "
+         "belli olmaz."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(Qt::Key_Home, Qt::ControlModifier);
+        if (c.newRow) {
+            press(Qt::Key_End, Qt::ControlModifier);
+            press(Qt::Key_Down);
+        }
+        press(Qt::Key_Home);
+        for (int i = 0; i < c.column; ++i)
+            press(Qt::Key_Right);
+        type(QString::fromUtf8(c.typed));
+        switch (c.then) {
+        case Then::Enter:
+            press(Qt::Key_Return);
+            break;
+        case Then::Down:
+            press(Qt::Key_Down);
+            break;
+        case Then::PostButton:
+            QTest::mouseClick(navigator()->button(DBNavigator::Post), Qt::LeftButton);
+            break;
+        }
+        EXPECT_EQ(errorBoxes, QStringList{QString::fromUtf8(c.box)});
+        EXPECT_NE(rooms().state(), DataSetState::Browse) << "the row stays open";
+        ASSERT_NE(grid()->cellEditor(), nullptr);
+        EXPECT_EQ(grid()->cellEditor()->text(), QString::fromUtf8(c.typed)) << "to correct";
+        EXPECT_EQ(readFile("Odalar.ini"), handWritten) << "nothing is saved";
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(rooms().state(), DataSetState::Browse);
+        errorBoxes.clear();
+    }
+    EXPECT_EQ(rooms().recordCount(), 4);
+
+    // Corrected where it was refused, the room is saved.
+    press(Qt::Key_End, Qt::ControlModifier);
+    press(Qt::Key_Down);
+    type(QStringLiteral("105"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Right);
+    type(QStringLiteral("256"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(errorBoxes.size(), 1);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Down);
+    EXPECT_EQ(errorBoxes.size(), 1);
+    EXPECT_EQ(readFile("Odalar.ini"), section(1, "101") + section(2, "102") + section(3, "103") +
+                                          section(4, "104") + section(5, "105", "25"));
+}
+
 TEST_F(RoomPageTest, TheRoomPageAttachesNoEditors) {
     start();
     EXPECT_EQ(grid()->Cont_DateEdit(), nullptr);
@@ -404,4 +483,40 @@ TEST_F(RoomPageTest, TheRoomPageAttachesNoEditors) {
     EXPECT_FALSE(grid()->Azerice());
     EXPECT_EQ(grid()->dataSource(), window->OdaTanim_S);
     EXPECT_EQ(navigator()->dataSource(), window->OdaTanim_S);
+}
+
+// A cell left to correct holds up nothing: the check-in posts the row without the refused
+// value, as it posts any row being typed, and gets its card; the log says what was dropped.
+TEST_F(RoomPageTest, ACheckInWhileARefusedValueWaitsForCorrectionGetsItsCard) {
+    writeFile("Odalar.ini", handWritten);
+    start();
+    startLock();
+    openRoomPage();
+    for (const char* typed : {"300", "12-"}) {
+        SCOPED_TRACE(typed);
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_Down);
+        press(Qt::Key_Home);
+        type(QStringLiteral("105"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Right);
+        type(QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+        ASSERT_EQ(errorBoxes.size(), 1);
+        checkIn("101");
+        EXPECT_EQ(lock.calls.back(), "BeepOk") << "the card was written";
+        EXPECT_EQ(errorBoxes.size(), 1) << "no box for what the operator did not do";
+        EXPECT_TRUE(logMessages().back().startsWith(QStringLiteral("Sonuç: kart - Oda Adı: 101")));
+        EXPECT_EQ(logMessages().at(logMessages().size() - 2).toStdString(),
+                  "Düzeltilmemiş Oda Değeri Alınmadı - " + errorBoxes.front().toStdString());
+        EXPECT_EQ(rooms().state(), DataSetState::Browse);
+        EXPECT_EQ(readFile("Odalar.ini"), section(1, "101") + section(2, "102") +
+                                              section(3, "103") + section(4, "104") +
+                                              section(5, "105"))
+            << "the row as far as it could be taken";
+        grid()->confirmDelete = [] { return true; };
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        errorBoxes.clear();
+    }
 }

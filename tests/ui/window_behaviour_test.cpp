@@ -111,7 +111,7 @@ TEST_F(WindowTest, AStoredPortThatIsNoNumberLeavesTheDefault) {
 TEST_F(WindowTest, FirstRunStartsNothingAndClosingWritesTheSettingsFile) {
     start();
     EXPECT_TRUE(lock.calls.empty());
-    EXPECT_TRUE(window->log().lines().empty());
+    EXPECT_EQ(logMessages().size(), 1) << "only what to set, and where";
     EXPECT_FALSE(window->listener().Active());
     window->close();
     EXPECT_EQ(readFile("AnaF_JvFormStorage1.ini"),
@@ -178,7 +178,8 @@ TEST_F(WindowTest, ApplyStartsWithWhatIsTypedNow) {
     settle();
     EXPECT_EQ(lock.calls.back(), "BeepOk");
     EXPECT_TRUE(window->listener().Active()) << "port 0 lets the system choose";
-    EXPECT_EQ(window->MemoLog->lines().size(), 1);
+    // Under the first start's line, which told where the code goes.
+    EXPECT_EQ(window->MemoLog->lines().size(), 2);
     EXPECT_TRUE(window->MemoLog->lines().front().endsWith(QStringLiteral(": Sistem Başlatıldı.")));
 
     r1->setText(QStringLiteral("ABC"));
