@@ -83,8 +83,10 @@ TEST(AllowedSenders, AFloodFromARefusedSenderPushesOutNoAllowedCheckin) {
 #endif
         for (int i = 0; i < 200'000 && flooding; ++i) {
             sender.send(checkin);
-            if (pause && i % pause == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if constexpr (pause > 0) {
+                if (i % pause == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     });
     e2e::Sender desk(port, "127.0.0.2");
