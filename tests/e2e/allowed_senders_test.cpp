@@ -74,19 +74,12 @@ TEST(AllowedSenders, AFloodFromARefusedSenderPushesOutNoAllowedCheckin) {
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
         e2e::Sender sender(port, "127.0.0.3");
-#ifdef __SANITIZE_ADDRESS__
-        // The sanitizer's program reads its socket several times slower; a flood faster than
-        // that fills the system's buffer, where no program can tell one sender from another.
-        constexpr int pause = 20;
-#else
-        constexpr int pause = 0;
-#endif
-        for (int i = 0; i < 200'000 && flooding; ++i) {
+        // As fast as the program reads its socket, and no faster: a flood beyond that fills the
+        // system's own buffer, where no program can tell one sender from another.
+        for (int i = 0; i < 100'000 && flooding; ++i) {
             sender.send(checkin);
-            if constexpr (pause > 0) {
-                if (i % pause == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            if (i % 20 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     e2e::Sender desk(port, "127.0.0.2");
