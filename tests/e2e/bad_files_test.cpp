@@ -60,14 +60,6 @@ std::map<std::string, std::string> snapshotOfData(const e2e::InstalledCopy& copy
     return found;
 }
 
-std::vector<std::string> entriesOf(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(BadFiles, SettingsFullOfGarbageRestoreNothingAndAreWrittenAnewAtTheClose) {
     e2e::InstalledCopy copy;
     const std::string bytes = garbage(20'000, 1) +
@@ -137,7 +129,7 @@ TEST(BadFiles, WithoutADataFolderTheProgramMakesItAndSavesItsSettingsThere) {
     std::this_thread::sleep_for(500ms);
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(10s), 0);
-    EXPECT_THAT(entriesOf(copy.iniDir()),
+    EXPECT_THAT(e2e::entriesOf(copy.iniDir()),
                 ElementsAre("AnaF_JvFormStorage1.ini", "zorva-kilit.lock"));
     EXPECT_EQ(copy.readFile(copy.iniDir() / "AnaF_JvFormStorage1.ini").substr(0, 9), "[TAnaF]\r\n");
 }

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> entriesOf(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 TEST(FolderNames, TheProgramFindsItsRoomsAndSavesItsSettingsInAFolderNamedWithAnyLetter) {
     for (const char* under : {"Otel Yazılımları/Zorva Kilit", "Ayşe/Masaüstü/ĞİŞ ğış"}) {
         auto copy = e2e::InstalledCopy::under(under);
@@ -48,11 +41,12 @@ TEST(FolderNames, TheProgramFindsItsRoomsAndSavesItsSettingsInAFolderNamedWithAn
         EXPECT_THAT(copy.readFile(copy.iniDir() / "AnaF_JvFormStorage1.ini"),
                     HasSubstr("FormVersion=0\r\n"))
             << under << ": the settings were saved at the close";
-        EXPECT_EQ(entriesOf(copy.dir() / "Data" / "Log").size(), 1u) << under << ": the record";
+        EXPECT_EQ(e2e::entriesOf(copy.dir() / "Data" / "Log").size(), 1u)
+            << under << ": the record";
         // One folder at each step down to the program, each spelled as given.
         fs::path folder = copy.root();
         for (const auto& name : fs::path(under)) {
-            EXPECT_THAT(entriesOf(folder), ElementsAre(name.string())) << under;
+            EXPECT_THAT(e2e::entriesOf(folder), ElementsAre(name.string())) << under;
             folder /= name;
         }
     }

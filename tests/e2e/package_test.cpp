@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> entriesOf(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(Package, UnpackedAnywhereItRunsAndMakesItsDataFolderBesideItself) {
 #ifndef ZORVA_PACKAGE_PATH
     GTEST_SKIP() << "the build makes no package";
@@ -33,11 +25,11 @@ TEST(Package, UnpackedAnywhereItRunsAndMakesItsDataFolderBesideItself) {
     const std::string untar =
         "tar -xzf '" + std::string(ZORVA_PACKAGE_PATH) + "' -C '" + unpacked.path().string() + "'";
     ASSERT_EQ(std::system(untar.c_str()), 0);
-    const auto top = entriesOf(unpacked.path());
+    const auto top = e2e::entriesOf(unpacked.path());
     ASSERT_EQ(top.size(), 1u) << "everything is in one folder";
     EXPECT_THAT(top[0], ::testing::StartsWith("zorva-kilit-"));
     const fs::path folder = unpacked.path() / top[0];
-    EXPECT_THAT(entriesOf(folder),
+    EXPECT_THAT(e2e::entriesOf(folder),
                 ElementsAre("README.md", "install-menu-entry.sh", "libLevelLock.so", "zorva-kilit",
                             "zorva-kilit.desktop", "zorva-kilit.svg", "zorva-lock-host",
                             "zorva-send"));

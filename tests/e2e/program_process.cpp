@@ -1,5 +1,6 @@
 #include "program_process.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -215,6 +216,14 @@ int freeUdpPort() {
         throw std::runtime_error("no free UDP port");
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 long residentKilobytes(int pid) {

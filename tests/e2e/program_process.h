@@ -101,6 +101,9 @@ private:
 // A UDP port that nothing holds at this moment, so that tests run beside others.
 int freeUdpPort();
 
+// The names in a folder, sorted.
+std::vector<std::string> entriesOf(const std::filesystem::path& dir);
+
 // The resident memory of a process in kilobytes (VmRSS), or -1 when it cannot be read.
 long residentKilobytes(int pid);
 
