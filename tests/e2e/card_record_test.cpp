@@ -233,7 +233,15 @@ TEST_F(CardRecord, AKillInTheMiddleOfABurstLeavesOnlyWholeLines) {
     const std::size_t failuresBefore = inJournal("LV4_BeepFailure");
     e2e::sendDatagram(port, checkin + "999");
     ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepFailure", 10s, failuresBefore + 1));
-    const auto after = recordLines();
+    // The record line follows the beep's answer, so it may come a moment after the journal's.
+    const std::string undefined = ";999;;;;;tanımsız oda\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto after = recordLines();
+    while ((after.size() <= lines.size() || !after.back().ends_with(undefined)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        after = recordLines();
+    }
     ASSERT_GE(after.size(), lines.size() + 1);
     EXPECT_EQ(recordBytes().substr(0, bytes.size()), bytes) << "nothing before is touched";
     // The card in hand at the kill, if any, is recorded at the next start: whether the encoder
@@ -245,7 +253,7 @@ TEST_F(CardRecord, AKillInTheMiddleOfABurstLeavesOnlyWholeLines) {
     if (recovered == 1) {
         EXPECT_THAT(after[lines.size()], ::testing::EndsWith(";;program kapanırken kesildi\r\n"));
     }
-    EXPECT_THAT(after.back(), ::testing::EndsWith(";999;;;;;tanımsız oda\r\n"));
+    EXPECT_THAT(after.back(), ::testing::EndsWith(undefined));
 }
 
 } // namespace
