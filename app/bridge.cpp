@@ -1,10 +1,12 @@
 #include "app/bridge.h"
 
 #include "app/messages.h"
+#include "app/room_notices.h"
 #include "platform/error.h"
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "rooms/data_set_ini.h"
+#include "rooms/room_rules.h"
 #include "rooms/room_table.h"
 
 #include <filesystem>
@@ -93,6 +95,11 @@ std::optional<std::string> Bridge::FormCreate() {
         return reason;
     }
     m_core->roomsLoaded([this] { saveRooms(); });
+    // A room file written by hand, or by an earlier version, may hold what the grid now
+    // refuses: it still loads, and the log says once which rooms will never get a card.
+    for (const std::string& line : roomProblemLines(rooms::findRoomProblems(*m_rooms)))
+        m_core->WriteLog(line);
+    rooms::refuseBadRoomValues(*m_rooms, refusalText);
     return std::nullopt;
 }
 

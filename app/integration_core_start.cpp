@@ -6,6 +6,7 @@
 #include "app/messages.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace zorva::app {
@@ -110,12 +111,11 @@ IntegrationCore::StartValues IntegrationCore::readStartValues(std::string* refus
 void IntegrationCore::WMDeferredStart() {
     const std::string code = joined(m_operator.authCodeParts());
     const auto isControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    const auto begin = std::find_if_not(code.begin(), code.end(), isControl);
-    const auto end = std::find_if_not(code.rbegin(), code.rend(), isControl).base();
+    const bool codeSet = std::any_of(code.begin(), code.end(), std::not_fn(isControl));
     const std::int32_t port = portFromValue(m_operator.port());
-    const bool starts = begin < end && m_operator.port() > 0 && port <= 65535;
+    const bool starts = codeSet && m_operator.port() > 0 && port <= 65535;
     // A code set and a port that cannot work: nothing would start and nobody would know why.
-    if (begin < end && !starts)
+    if (codeSet && !starts)
         WriteLog(std::string(msg::noAutomaticStart) + std::to_string(port));
     if (starts) {
         // Hidden once the start has ended, so that its outcome is the log's newest line when
@@ -127,6 +127,9 @@ void IntegrationCore::WMDeferredStart() {
     m_host.letEventsThrough();
     if (m_operator.hideAtStartup())
         m_host.hideWindow();
+    // Nothing starts without a code, and nobody at a new installation knows where it goes.
+    if (!codeSet)
+        WriteLog(msg::firstStart);
 }
 
 std::optional<std::string> IntegrationCore::MvBitBtn1Click() {

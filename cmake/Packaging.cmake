@@ -4,6 +4,8 @@
 # replaces a hotel's rooms or settings. Qt 6 comes from the system.
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The guides the README links to, with their screenshots, so that its links work in the folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
 # The desktop's menu entry; Windows has its installer's Start-menu entry instead.
 if(NOT WIN32)
   install(FILES

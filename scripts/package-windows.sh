@@ -44,6 +44,7 @@ cp "$x64/app/zorva-kilit.exe" "$x64/lock-host/zorva-lock-host.exe" "$stage/"
 cp "$x86/lock-host/zorva-lock-host.exe" "$stage/zorva-lock-host32.exe"
 cp "$x86/lock-host/LevelLock.dll" "$stage/"
 cp README.md "$stage/"
+cp -r docs "$stage/"
 # No debugging symbols in what goes to a hotel.
 x86_64-w64-mingw32-strip "$stage/zorva-kilit.exe" "$stage/zorva-lock-host.exe"
 i686-w64-mingw32-strip "$stage/zorva-lock-host32.exe" "$stage/LevelLock.dll"

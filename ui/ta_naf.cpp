@@ -18,7 +18,6 @@
 #include "ui/memo_log.h"
 #include "ui/mvrx_db_grid.h"
 #include "ui/number_edit.h"
-#include "ui/room_notices.h"
 #include "ui/spin_edit.h"
 #include "ui/stored_control_property.h"
 #include "ui/window_messages.h"
@@ -143,12 +142,7 @@ bool TAnaF::event(QEvent* e) {
     }
     if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_START)) {
         m_appliedSenders = EditIzinliGonderenler->text();
-        const bool firstStart = !authCodeStored();
         guarded(this, [this] { core().WMDeferredStart(); });
-        // Nothing starts without a code, and nobody at a new installation knows where it goes.
-        // Written after the start, so that it is the log's top line.
-        if (firstStart)
-            core().WriteLog(messages::firstStart);
         if (const auto message = std::exchange(m_startError, std::nullopt))
             showErrorBoxWithoutWaiting(this, *message);
         return true;
@@ -166,25 +160,6 @@ void TAnaF::FormCreate() {
     // system from starting.
     if (const auto reason = m_bridge->FormCreate())
         m_startError = QString::fromStdString(*reason);
-    else
-        roomsLoaded();
-}
-
-void TAnaF::roomsLoaded() {
-    // A room file written by hand, or by an earlier version, may hold what the grid now
-    // refuses: it still loads, and the log says once which rooms will never get a card.
-    for (const std::string& line : roomProblemLines(rooms::findRoomProblems(rooms())))
-        core().WriteLog(line);
-    rooms::refuseBadRoomValues(rooms(), refusalText);
-}
-
-bool TAnaF::authCodeStored() const {
-    // As the deferred start tells a code from none: blanks and control characters are none.
-    for (const std::string& part : authCodeParts())
-        if (std::any_of(part.begin(), part.end(),
-                        [](char c) { return static_cast<unsigned char>(c) > 32; }))
-            return true;
-    return false;
 }
 
 void TAnaF::FormClose() {

@@ -161,8 +161,6 @@ private:
     void registerStoredControls();
     void wireHandlers();
     void keepAppliedSendersIfTypedOnesDoNotRead();
-    bool authCodeStored() const;
-    void roomsLoaded();
 
     // The notification-area icon (ta_naf_tray.cpp).
     void buildTray();

@@ -1,5 +1,6 @@
 // The window's controls: names, captions, places, sizes and tab order as the form gives them.
 
+#include "app/room_notices.h"
 #include "app/sender_filter.h"
 #include "ui/button_images.h"
 #include "ui/data_set_model.h"
@@ -7,7 +8,6 @@
 #include "ui/memo_log.h"
 #include "ui/mvrx_db_grid.h"
 #include "ui/number_edit.h"
-#include "ui/room_notices.h"
 #include "ui/spin_edit.h"
 #include "ui/ta_naf.h"
 #include "ui/theme.h"
@@ -194,7 +194,7 @@ void TAnaF::buildLockPage() {
 void TAnaF::buildRoomPage() {
     QWidget* page = sTabSheet10;
     std::vector<GridColumn> columns;
-    for (const auto& [field, title] : roomColumnTitles)
+    for (const auto& [field, title] : app::roomColumnTitles)
         columns.push_back({std::string(field), QString::fromUtf8(title.data(), title.size())});
     OdaTanim_S = new DataSetModel(rooms(), std::move(columns), this);
     OdaTanim_S->setObjectName(QStringLiteral("OdaTanim_S"));

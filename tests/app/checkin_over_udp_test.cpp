@@ -268,3 +268,42 @@ TEST_F(CheckinOverUdp, AnUnreadableRoomFileRefusesEveryEditAndIsNeverReplaced) {
     EXPECT_THROW(other.rooms().append(), std::exception);
     EXPECT_TRUE(std::filesystem::is_directory(otherPaths.roomFile()));
 }
+
+// A room file written by hand may hold rooms the grid would refuse: it loads whole, the log names
+// them once (a long list cut short), and from then on the grid refuses such values where typed.
+TEST_F(CheckinOverUdp, RoomsThatNeverGetACardLoadAndAreNamedOnceAndRefusedWhenTyped) {
+    TestHost otherHost;
+    zorva::testing::TempDirectory otherDir;
+    const auto otherPaths = app::DataPaths::under((otherDir.path() / "Data").string() + "/");
+    std::filesystem::create_directories(otherPaths.iniDir);
+    std::string rooms = "[RecNo1]\r\nODA=1\r\nODA_STR=101\r\n"
+                        "[RecNo2]\r\nODA=2\r\nODA_STR=101\r\n";
+    for (int i = 3; i <= 24; ++i)
+        rooms += "[RecNo" + std::to_string(i) + "]\r\nODA=300\r\nODA_STR=" + std::to_string(i) +
+                 "\r\n";
+    std::ofstream(otherPaths.roomFile(), std::ios::binary) << rooms;
+    app::Bridge other{lock, settings, otherHost, otherPaths, platform::FormatSettings::turkish()};
+    ASSERT_EQ(other.FormCreate(), std::nullopt);
+    EXPECT_EQ(other.rooms().recordCount(), 24) << "every row still loads";
+
+    std::vector<std::string> messages;
+    for (const auto& line : other.log().lines())
+        messages.push_back(line.substr(line.find(": ") + 2));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_THAT(messages[1],
+                ::testing::StartsWith("Kart Alamayacak Odalar: 22 - '3' (satır 3, Oda ID 300); '4' ("));
+    EXPECT_THAT(messages[1], ::testing::EndsWith("'22' (satır 22, Oda ID 300) ve 2 tane daha"))
+        << "twenty rows named, the rest counted";
+    EXPECT_EQ(messages[0], "Birden Çok Odaya Verilmiş Adlar: 1 - '101' (satır 1, 2)");
+
+    other.rooms().append();
+    EXPECT_THROW(other.rooms().field("KAT").setAsString("256"), std::exception);
+    try {
+        other.rooms().field("ODA_STR").setAsString("101");
+        ADD_FAILURE() << "a name another row has is taken";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "'101' adlı oda zaten var (satır 1); aynı adlı iki "
+                                         "odadan hangisine kart yazılacağı belli olmaz.");
+    }
+    other.rooms().cancel();
+}

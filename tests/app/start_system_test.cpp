@@ -1,4 +1,5 @@
 #include "app/integration_core.h"
+#include "app/messages.h"
 #include "core_rig.h"
 #include "fake_operator.h"
 #include "platform/error.h"
@@ -13,6 +14,9 @@
 using namespace zorva;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::AnyOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -214,29 +218,50 @@ TEST_F(StartSystemTest, ApplyDuringACardWaitsForTheCheckinInHand) {
                                         "InitializeSystem 5", authCall, "BeepOk"));
 }
 
+// Without a code nothing starts, and the log's newest line says what to set and where; a code
+// with a port that cannot work says that instead.
 TEST_F(StartSystemTest, DeferredStartNeedsACodeAndAPositivePort) {
+    enum class Told { Nothing, WhatToSet, PortUnusable };
     struct Case {
         std::array<std::string, 4> code;
         double port;
         bool starts;
+        Told told;
     } cases[] = {
-        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 4040, true},
-        {{"", "", "", ""}, 4040, false},
-        {{"  ", "\t", "\x01", " "}, 4040, false},
-        {{"", " X", "", ""}, 4040, true},
-        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 0, false},
-        {{"ABCD", "EFGH", "IJKL", "MNOP"}, -1, false},
-        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 0.4, true},
+        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 4040, true, Told::Nothing},
+        {{"", "", "", ""}, 4040, false, Told::WhatToSet},
+        {{"  ", "\t", "\x01", " "}, 4040, false, Told::WhatToSet},
+        {{"", "", "", ""}, -1, false, Told::WhatToSet},
+        {{"", " X", "", ""}, 4040, true, Told::Nothing},
+        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 0, false, Told::PortUnusable},
+        {{"ABCD", "EFGH", "IJKL", "MNOP"}, -1, false, Told::PortUnusable},
+        {{"ABCD", "EFGH", "IJKL", "MNOP"}, 0.4, true, Told::Nothing},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
         lock.calls.clear();
+        log.clear();
         settings.code = c.code;
         settings.portValue = c.port;
         rig.order.clear();
         core.WMDeferredStart();
         rig.settle();
-        EXPECT_EQ(!lock.calls.empty(), c.starts) << c.port;
+        EXPECT_EQ(!lock.calls.empty(), c.starts);
         EXPECT_THAT(rig.order, ElementsAre("events"));
+        const auto lines = messages();
+        switch (c.told) {
+        case Told::Nothing:
+            for (const auto& line : lines)
+                EXPECT_THAT(line, Not(AnyOf(HasSubstr("Kayıt Kodu Girilmemiş"),
+                                            HasSubstr("Kendiliğinden"))));
+            break;
+        case Told::WhatToSet:
+            EXPECT_THAT(lines, ElementsAre(std::string(app::messages::firstStart)));
+            break;
+        case Told::PortUnusable:
+            EXPECT_THAT(lines, ElementsAre(HasSubstr("Port Kullanılamaz")));
+            break;
+        }
     }
 }
 

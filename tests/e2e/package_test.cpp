@@ -30,7 +30,7 @@ TEST(Package, UnpackedAnywhereItRunsAndMakesItsDataFolderBesideItself) {
     EXPECT_THAT(top[0], ::testing::StartsWith("zorva-kilit-"));
     const fs::path folder = unpacked.path() / top[0];
     EXPECT_THAT(e2e::entriesOf(folder),
-                ElementsAre("README.md", "install-menu-entry.sh", "libLevelLock.so", "zorva-kilit",
+                ElementsAre("README.md", "docs", "install-menu-entry.sh", "libLevelLock.so", "zorva-kilit",
                             "zorva-kilit.desktop", "zorva-kilit.svg", "zorva-lock-host",
                             "zorva-send"));
     EXPECT_THAT(zorva::testing::readBytes(folder / "zorva-kilit.desktop"),

@@ -6,7 +6,7 @@
 #include "ui/number_edit.h"
 #include "ui/status_icons.h"
 #include "ui/tray_state.h"
-#include "ui/window_messages.h"
+#include "app/messages.h"
 #include "window_fixture.h"
 
 #include <QDesktopServices>
@@ -414,7 +414,7 @@ TEST_F(TrayStatusTest, ACardThatFailsWhileTheWindowIsHiddenIsNotifiedWithItsRoom
 }
 
 TEST_F(TrayStatusTest, TheFirstStartSaysWhatToSetAndWhere) {
-    const QString hint = fromUtf8(zorva::ui::messages::firstStart);
+    const QString hint = fromUtf8(zorva::app::messages::firstStart);
     struct Case {
         const char* what;
         const char* code; // nullptr: no settings file

@@ -157,6 +157,7 @@ dir="$WINEPREFIX/drive_c/Otel Yazılımları/Zorva Kilit"
 for f in zorva-kilit.exe zorva-lock-host.exe zorva-lock-host32.exe LevelLock.dll uninstall.exe; do
     [ -f "$dir/$f" ] || fail "the installer left out $f"
 done
+[ -f "$dir/docs/operator-reference.md" ] || fail "the installer left out the operator's reference"
 [ -d "$dir/Data/Ini" ] || fail "no Data\\Ini"
 find "$WINEPREFIX/drive_c" -path "*Start Menu/Programs/Zorva Kilit/Zorva Kilit.lnk" | grep -q . ||
     fail "no Start-menu entry"

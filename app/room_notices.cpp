@@ -1,12 +1,12 @@
-#include "ui/room_notices.h"
+#include "app/room_notices.h"
 
 #include "app/log.h"
 #include "platform/ansi_text.h"
-#include "ui/window_messages.h"
+#include "app/messages.h"
 
 #include <algorithm>
 
-namespace zorva::ui {
+namespace zorva::app {
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string titleOf(std::string_view field) {
 }
 
 std::string quoted(const std::string& ansi) {
-    return "'" + app::loggedText(ansi) + "'";
+    return "'" + loggedText(ansi) + "'";
 }
 
 template <typename Item, typename Describe>
@@ -57,7 +57,7 @@ std::vector<std::string> roomProblemLines(const rooms::RoomProblems& problems) {
                                                       std::to_string(room.recNo);
                                    for (const auto& number : room.numbers)
                                        text += ", " + titleOf(number.field) + " " +
-                                               app::loggedText(number.text);
+                                               loggedText(number.text);
                                    return text + ")";
                                }));
     if (!problems.sharedNames.empty())
@@ -72,4 +72,4 @@ std::vector<std::string> roomProblemLines(const rooms::RoomProblems& problems) {
     return lines;
 }
 
-} // namespace zorva::ui
+} // namespace zorva::app

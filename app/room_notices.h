@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zorva::ui {
+namespace zorva::app {
 
 // The room grid's columns, in their order: each field with its title.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> roomColumnTitles = {{
@@ -26,4 +26,4 @@ std::string refusalText(const rooms::RoomValueRefusal& refusal);
 // when the table holds neither (UTF-8).
 std::vector<std::string> roomProblemLines(const rooms::RoomProblems& problems);
 
-} // namespace zorva::ui
+} // namespace zorva::app
