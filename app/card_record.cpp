@@ -22,6 +22,8 @@ namespace {
 // list separator, ';', and reads it as UTF-8 only for the byte order mark.
 constexpr char separator = ';';
 constexpr std::string_view lineEnd = "\r\n";
+// The outcome of a card that was in hand when the program ended.
+constexpr std::string_view interruptedOutcome = "program kapanırken kesildi";
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -127,6 +129,31 @@ bool startOfLine(platform::AppendFile& file, std::uint64_t size, std::string& be
     return true;
 }
 
+// Whether the file's last line is the card `held` stands for, with whatever outcome: the same
+// time, sender, room, door and stay.
+bool lastLineIsTheSameCard(const std::string& path, const std::string& held) {
+    // No result and the outcome: the last two fields.
+    const std::string heldOutcome = ";;" + std::string(interruptedOutcome) + std::string(lineEnd);
+    if (!held.ends_with(heldOutcome))
+        return false;
+    const std::string card = held.substr(0, held.size() - heldOutcome.size() + 1);
+    std::ifstream in(platform::fileSystemPath(path), std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    // A line is a hundred bytes or so; a room name of the longest kind is still far below this.
+    constexpr std::streamoff tailBytes = 64 * 1024;
+    const std::streamoff size = in.tellg();
+    const std::streamoff from = std::max<std::streamoff>(0, size - tailBytes);
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    in.seekg(from);
+    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())) || !tail.ends_with(lineEnd))
+        return false;
+    const auto start = tail.rfind(lineEnd, tail.size() - lineEnd.size() - 1);
+    const std::string_view last = std::string_view(tail).substr(
+        start == std::string::npos ? 0 : start + lineEnd.size());
+    return last.starts_with(card);
+}
+
 } // namespace
 
 CardRecord::CardRecord(std::string folder) : m_folder(std::move(folder)) {}
@@ -137,7 +164,7 @@ std::string CardRecord::pendingPath() const {
 
 bool CardRecord::holdPending(const CardRecordEntry& entry) {
     CardRecordEntry cut = entry;
-    cut.outcome = "program kapanırken kesildi";
+    cut.outcome = interruptedOutcome;
     platform::makeFolders(m_folder);
     // Written whole beside it and renamed over it, so that a kill never leaves half a line to
     // recover. Not flushed to the disk: it is there for a program that dies, and the system
@@ -171,7 +198,15 @@ bool CardRecord::recoverPending() {
     if (split == std::string::npos || held.compare(0, 8, "Kartlar-") != 0 ||
         !held.ends_with("\r\n"))
         return false;
-    if (!appendLine(held.substr(0, split), held.substr(split + 1)))
+    const std::string fileName = held.substr(0, split);
+    const std::string line = held.substr(split + 1);
+    // The program ended after the card's own line and before it let go of the held one: a
+    // second line would tell of one card twice.
+    if (lastLineIsTheSameCard(m_folder + fileName, line)) {
+        releasePending();
+        return false;
+    }
+    if (!appendLine(fileName, line))
         return false;
     releasePending();
     return true;

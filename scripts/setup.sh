@@ -13,7 +13,7 @@ run_packages=(
 test_packages=(
     pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb trayer xdotool x11-utils
+    xvfb trayer xdotool x11-utils x11-apps netpbm
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386 googletest fonts-wine nsis
     locales
     clang libclang-rt-14-dev llvm

@@ -350,5 +350,53 @@ TEST_F(CardRecordTest, ACardInHandWhenTheProgramDiedIsRecordedAtTheNextStart) {
     EXPECT_FALSE(CardRecord(folder()).recoverPending());
 }
 
+// Killed after a card's own line and before the held one was let go: the card is in the record
+// once. A held card that differs from the last line in anything but its outcome is recorded.
+TEST_F(CardRecordTest, ACardAlreadyRecordedIsNotRecordedAgainAtTheNextStart) {
+    CardRecordEntry quoted = issuedCard();
+    quoted.roomName = "Kral \"S\xFCit\"; 3";
+    struct Case {
+        const char* what;
+        CardRecordEntry recorded; // the last line in the record
+        CardRecordEntry held;
+        bool recovered;
+    };
+    CardRecordEntry nextSecond = issuedCard();
+    nextSecond.localTime = localTime(2025, 7, 14, 9, 5, 4);
+    CardRecordEntry otherDoor = issuedCard();
+    otherDoor.lockAddress = {{1, 1, 2, 13}};
+    CardRecordEntry refused = issuedCard();
+    refused.result = -5;
+    refused.outcome = "reddedildi";
+    const Case cases[] = {
+        {"the same card, written", issuedCard(), issuedCard(), false},
+        {"the same card, refused", refused, issuedCard(), false},
+        {"a room name with quotes and a separator", quoted, quoted, false},
+        {"a second later", issuedCard(), nextSecond, true},
+        {"another door", issuedCard(), otherDoor, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        {
+            CardRecord record(folder());
+            ASSERT_TRUE(record.append(c.recorded));
+            // Held before the library was asked: no result yet.
+            CardRecordEntry held = c.held;
+            held.result.reset();
+            ASSERT_TRUE(record.holdPending(held));
+        }
+        const std::string before = contents(july());
+        CardRecord next(folder());
+        EXPECT_EQ(next.recoverPending(), c.recovered);
+        EXPECT_FALSE(fs::exists(file(CardRecord::pendingFileName)));
+        const auto lines = readCsv(contents(july()), 3);
+        EXPECT_EQ(lines.size(), c.recovered ? 3u : 2u) << contents(july());
+        if (!c.recovered) {
+            EXPECT_EQ(contents(july()), before);
+        }
+    }
+}
+
 } // namespace
 } // namespace zorva::app

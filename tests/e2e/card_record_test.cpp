@@ -25,6 +25,8 @@ const std::string rooms = "[RecNo1]\r\nALAN=1\r\nBINA=1\r\nKAT=2\r\nODA=12\r\nOD
                           "ODA_STR=\xC7"
                           "at\xFD, \"Kral\" Dairesi\r\n";
 const std::string checkin = "CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=";
+// The line of a card in hand, kept beside the record until its own is in it.
+const std::string pendingFile = "Kart-Bekleyen.txt";
 const std::string card = "LV4_IssueGuestCard 0101020c 0000000000000000 0000 000000 "
                          "323032353037323931343030 323032353037333131323030 "
                          "0100000000001000000000 00000000000000 0 -> ";
@@ -61,8 +63,7 @@ protected:
         std::vector<fs::path> files;
         if (fs::exists(logDir()))
             for (const auto& entry : fs::directory_iterator(logDir()))
-                // The line of a card in hand, kept beside the record until its own is in it.
-                if (!entry.path().filename().string().starts_with("Kart-Bekleyen.txt"))
+                if (!entry.path().filename().string().starts_with(pendingFile))
                     files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         std::string bytes;
@@ -169,7 +170,9 @@ TEST_F(CardRecord, AFileMadeReadOnlyWhileCardsGoOnGetsTheirLinesLater) {
     ASSERT_TRUE(waitForLines(1));
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(logDir()))
-        files.push_back(entry.path());
+        // The held line of the card may not be let go of yet.
+        if (!entry.path().filename().string().starts_with(pendingFile))
+            files.push_back(entry.path());
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(::chmod(files[0].c_str(), 0444), 0);
 

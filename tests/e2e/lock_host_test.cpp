@@ -134,10 +134,21 @@ TEST_P(MisbehavingCard, IsToldTheHostIsStartedAgainAndTheNextCheckinGetsItsCard)
     e2e::sendDatagram(port, good.bytes);
     EXPECT_EQ(next(2), (std::vector<std::string>{*good.request, "LV4_BeepOk"}));
     EXPECT_EQ(hostsOf(copy).size(), 1u);
-    // The card that did not come back is in the record with no result, the next one with its.
-    std::string record;
-    for (const auto& file : fs::directory_iterator(copy.dir() / "Data" / "Log"))
-        record += copy.readFile(file.path());
+    // The card that did not come back is in the record with no result, the next one with its,
+    // which follows the beep.
+    const auto readRecord = [&] {
+        std::string record;
+        for (const auto& file : fs::directory_iterator(copy.dir() / "Data" / "Log"))
+            if (file.path().filename().string().starts_with("Kartlar-"))
+                record += copy.readFile(file.path());
+        return record;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string record = readRecord();
+    while (!record.ends_with(";0;kart\r\n") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        record = readRecord();
+    }
     EXPECT_THAT(record, ::testing::HasSubstr(std::string(";;") + GetParam().outcome + "\r\n"));
     EXPECT_THAT(record, ::testing::EndsWith(";0;kart\r\n"));
 }

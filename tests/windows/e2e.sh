@@ -221,6 +221,37 @@ shoot() { [ -n "$shots" ] && import -window "$window" "$shots/windows-page-$1.pn
 shoot 0
 # Wine's stand-in for the notification area, at the screen's top left, with the icon in it.
 [ -n "$shots" ] && import -window root -crop 200x60+0+0 "$shots/windows-tray.png"
+
+step "the tray icon's menu hides the window; a failed card while hidden is told there, the icon turns red; a double click shows the window"
+# The icon's place in the stand-in; the menu opens at the pointer, "Gizle" its second item.
+icon="12 31"
+shown() { xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+iconIsRed() {
+    # A pixel of the red padlock among the icon's: red, green and blue, one number a line.
+    xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left 4 -top 23 -width 16 -height 16 |
+        pnmtoplainpnm | tail -n +4 | tr -s ' ' '\n' | grep . |
+        awk '{v[NR % 3] = $1} NR % 3 == 0 && v[1] > 150 && v[2] < 90 && v[0] < 90 {found = 1}
+             END {exit !found}'
+}
+shown || fail "the window is not shown"
+iconIsRed && fail "the icon is red before any card failed"
+xdotool mousemove $icon
+sleep 0.5
+xdotool mousedown 3 && sleep 0.2 && xdotool mouseup 3
+sleep 1
+[ -n "$shots" ] && import -window root -crop 200x130+0+0 "$shots/windows-tray-menu.png"
+xdotool mousemove 48 67 click 1
+within 10 eval '! shown' || fail "Gizle in the tray icon's menu did not hide the window"
+"$sender" --quiet --port "$port" --room nowhere2 --in "29.07.2025" --out "30.07.2025"
+within 20 lines 10 || fail "nothing for the undefined room while hidden"
+within 10 iconIsRed || fail "the icon did not turn red for the failed card"
+sleep 1
+[ -n "$shots" ] && import -window root -crop 260x110+0+0 "$shots/windows-notification.png"
+xdotool mousemove $icon
+sleep 0.3
+xdotool click --repeat 2 --delay 80 1
+within 10 shown || fail "a double click on the icon did not show the window"
+
 click 133 10
 shoot 1
 step "ticking the start-with-Windows box writes the Run value, unticking removes it"
@@ -242,7 +273,7 @@ for line in "[TAnaF]" "FormVersion=0" "EditZorvakilt_EMD_R1_Text=ABCDEFGH" \
     grep -qxF "$line" <<<"$settings" || fail "the saved settings lack $line"
 done
 cmp -s "$dir/Data/Ini/Odalar.ini" "$work/rooms.ini" || fail "the room file was rewritten"
-[ "$(wc -l <"$work/journal.txt")" -eq 9 ] || fail "closing made a library call"
+[ "$(wc -l <"$work/journal.txt")" -eq 10 ] || fail "closing made a library call"
 onlyFolders "$WINEPREFIX/drive_c/Otel Yazılımları" "Zorva Kilit"
 [ "$(find "$WINEPREFIX/drive_c" -maxdepth 1 -name 'Otel*' | wc -l)" -eq 1 ] ||
     fail "a second folder beside C:\\Otel Yazılımları: $(ls "$WINEPREFIX/drive_c")"
@@ -251,7 +282,7 @@ step "the card record holds a line for each check-in, the sender's address in it
 record=$(ls "$dir"/Data/Log/Kartlar-[0-9][0-9][0-9][0-9]-[0-9][0-9].csv 2>/dev/null | tail -1)
 [ -n "$record" ] || fail "no card record in Data\\Log"
 # The time and the sender's port are the run's own; the rest is byte for byte.
-printf '\xEF\xBB\xBFZaman;Gönderen;Port;Oda Adı;Kilit Adresi;Giriş;Çıkış;Sonuç Kodu;Sonuç\r\n127.0.0.20;102;1.1.2.13;202507291400;202507311200;0;kart\r\n127.0.0.1;nowhere;;;;;tanımsız oda\r\n127.0.0.1;101;1.1.2.12;202507300930;202508011100;0;kart\r\n' \
+printf '\xEF\xBB\xBFZaman;Gönderen;Port;Oda Adı;Kilit Adresi;Giriş;Çıkış;Sonuç Kodu;Sonuç\r\n127.0.0.20;102;1.1.2.13;202507291400;202507311200;0;kart\r\n127.0.0.1;nowhere;;;;;tanımsız oda\r\n127.0.0.1;101;1.1.2.12;202507300930;202508011100;0;kart\r\n127.0.0.1;nowhere2;;;;;tanımsız oda\r\n' \
     >"$work/record.expected"
 sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2};([0-9.]+);[0-9]+;/\1;/' "$record" \
     >"$work/record.csv"
