@@ -11,7 +11,7 @@ run_packages=(
     fonts-liberation
 )
 test_packages=(
-    pkg-config
+    pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb trayer xdotool x11-utils x11-apps netpbm
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386 googletest fonts-wine nsis

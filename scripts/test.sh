@@ -8,6 +8,12 @@
 # line says how it went, and what was skipped: the 32-bit programs where the kernel runs none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The compiler's cache beside Qt for Windows, outside the checkout, so that the next run finds
+# it; where that cannot be written, ccache's own place in the home folder.
+if [ -z "${CCACHE_DIR:-}" ] && mkdir -p /var/cache/zorva/ccache 2>/dev/null &&
+    [ -w /var/cache/zorva/ccache ]; then
+    export CCACHE_DIR=/var/cache/zorva/ccache CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+fi
 
 begun=$SECONDS
 step="setup"
