@@ -5,10 +5,13 @@
 #include "platform/file_system.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -129,29 +132,18 @@ bool startOfLine(platform::AppendFile& file, std::uint64_t size, std::string& be
     return true;
 }
 
-// Whether the file's last line is the card `held` stands for, with whatever outcome: the same
-// time, sender, room, door and stay.
-bool lastLineIsTheSameCard(const std::string& path, const std::string& held) {
+// Whether the card that `held` stands for has its own line at `at` in the file, with whatever
+// outcome: the same time, sender, room, door and stay.
+bool cardRecordedAt(const std::string& path, std::uint64_t at, const std::string& held) {
     // No result and the outcome: the last two fields.
     const std::string heldOutcome = ";;" + std::string(interruptedOutcome) + std::string(lineEnd);
     if (!held.ends_with(heldOutcome))
         return false;
     const std::string card = held.substr(0, held.size() - heldOutcome.size() + 1);
-    std::ifstream in(platform::fileSystemPath(path), std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    // A line is a hundred bytes or so; a room name of the longest kind is still far below this.
-    constexpr std::streamoff tailBytes = 64 * 1024;
-    const std::streamoff size = in.tellg();
-    const std::streamoff from = std::max<std::streamoff>(0, size - tailBytes);
-    std::string tail(static_cast<std::size_t>(size - from), '\0');
-    in.seekg(from);
-    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())) || !tail.ends_with(lineEnd))
-        return false;
-    const auto start = tail.rfind(lineEnd, tail.size() - lineEnd.size() - 1);
-    const std::string_view last = std::string_view(tail).substr(
-        start == std::string::npos ? 0 : start + lineEnd.size());
-    return last.starts_with(card);
+    std::ifstream in(platform::fileSystemPath(path), std::ios::binary);
+    std::string found(card.size(), '\0');
+    return in.seekg(static_cast<std::streamoff>(at)) &&
+           in.read(found.data(), static_cast<std::streamsize>(found.size())) && found == card;
 }
 
 } // namespace
@@ -169,10 +161,22 @@ bool CardRecord::holdPending(const CardRecordEntry& entry) {
     // Written whole beside it and renamed over it, so that a kill never leaves half a line to
     // recover. Not flushed to the disk: it is there for a program that dies, and the system
     // keeps what a dead program wrote; a flush for every card would halve what a burst gets.
+    const std::string fileName = fileNameFor(entry.localTime);
+    // Where the card's own line will begin: after the file and the lines that wait for it. A
+    // program that ends once that line is written, but before it lets go of this one, must not
+    // tell of the card twice; a card asked twice in one second must still be told twice.
+    std::error_code sizeError;
+    std::uint64_t at =
+        std::filesystem::file_size(platform::fileSystemPath(m_folder + fileName), sizeError);
+    if (sizeError || at == 0)
+        at = fileStart().size();
+    for (const Waiting& waiting : m_waiting)
+        if (waiting.fileName == fileName)
+            at += waiting.lines.size();
     const std::string fresh = pendingPath() + ".yeni";
     {
         std::ofstream out(platform::fileSystemPath(fresh), std::ios::binary | std::ios::trunc);
-        out << fileNameFor(entry.localTime) << '\n' << lineFor(cut);
+        out << fileName << ' ' << at << '\n' << lineFor(cut);
         if (!out.flush())
             return false;
     }
@@ -198,11 +202,18 @@ bool CardRecord::recoverPending() {
     if (split == std::string::npos || held.compare(0, 8, "Kartlar-") != 0 ||
         !held.ends_with("\r\n"))
         return false;
-    const std::string fileName = held.substr(0, split);
+    std::string fileName = held.substr(0, split);
     const std::string line = held.substr(split + 1);
-    // The program ended after the card's own line and before it let go of the held one: a
-    // second line would tell of one card twice.
-    if (lastLineIsTheSameCard(m_folder + fileName, line)) {
+    std::optional<std::uint64_t> at;
+    if (const auto space = fileName.find(' '); space != std::string::npos) {
+        std::uint64_t value = 0;
+        const char* end = fileName.data() + fileName.size();
+        if (std::from_chars(fileName.data() + space + 1, end, value).ptr == end)
+            at = value;
+        fileName.resize(space);
+    }
+    // The program ended after the card's own line and before it let go of the held one.
+    if (at && cardRecordedAt(m_folder + fileName, *at, line)) {
         releasePending();
         return false;
     }

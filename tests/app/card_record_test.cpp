@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 namespace zorva::app {
@@ -351,51 +353,77 @@ TEST_F(CardRecordTest, ACardInHandWhenTheProgramDiedIsRecordedAtTheNextStart) {
 }
 
 // Killed after a card's own line and before the held one was let go: the card is in the record
-// once. A held card that differs from the last line in anything but its outcome is recorded.
+// once. A card asked again in the same second, or one whose line is not where it was held to go,
+// is recorded.
 TEST_F(CardRecordTest, ACardAlreadyRecordedIsNotRecordedAgainAtTheNextStart) {
     CardRecordEntry quoted = issuedCard();
     quoted.roomName = "Kral \"S\xFCit\"; 3";
-    struct Case {
-        const char* what;
-        CardRecordEntry recorded; // the last line in the record
-        CardRecordEntry held;
-        bool recovered;
-    };
-    CardRecordEntry nextSecond = issuedCard();
-    nextSecond.localTime = localTime(2025, 7, 14, 9, 5, 4);
-    CardRecordEntry otherDoor = issuedCard();
-    otherDoor.lockAddress = {{1, 1, 2, 13}};
     CardRecordEntry refused = issuedCard();
     refused.result = -5;
     refused.outcome = "reddedildi";
+    CardRecordEntry otherDoor = issuedCard();
+    otherDoor.lockAddress = {{1, 1, 2, 13}};
+    struct Case {
+        const char* what;
+        std::optional<CardRecordEntry> before; // recorded before the card was held
+        CardRecordEntry held;
+        std::optional<CardRecordEntry> after; // recorded once it was
+        bool recovered;
+    };
     const Case cases[] = {
-        {"the same card, written", issuedCard(), issuedCard(), false},
-        {"the same card, refused", refused, issuedCard(), false},
-        {"a room name with quotes and a separator", quoted, quoted, false},
-        {"a second later", issuedCard(), nextSecond, true},
-        {"another door", issuedCard(), otherDoor, true},
+        {"its line written", std::nullopt, issuedCard(), issuedCard(), false},
+        {"its line written after another", issuedCard(), issuedCard(), refused, false},
+        {"refused", std::nullopt, issuedCard(), refused, false},
+        {"a room name with quotes and a separator", std::nullopt, quoted, quoted, false},
+        {"the same card asked again in the same second", issuedCard(), issuedCard(),
+         std::nullopt, true},
+        {"another card's line where its own was to go", std::nullopt, issuedCard(), otherDoor,
+         true},
+        {"nothing written after it", std::nullopt, issuedCard(), std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder());
+        std::size_t lines = 1;
         {
             CardRecord record(folder());
-            ASSERT_TRUE(record.append(c.recorded));
+            if (c.before) {
+                ASSERT_TRUE(record.append(*c.before));
+                ++lines;
+            }
             // Held before the library was asked: no result yet.
             CardRecordEntry held = c.held;
             held.result.reset();
             ASSERT_TRUE(record.holdPending(held));
+            if (c.after) {
+                ASSERT_TRUE(record.append(*c.after));
+                ++lines;
+            }
         }
-        const std::string before = contents(july());
+        const std::string before = fs::exists(july()) ? contents(july()) : "";
         CardRecord next(folder());
         EXPECT_EQ(next.recoverPending(), c.recovered);
         EXPECT_FALSE(fs::exists(file(CardRecord::pendingFileName)));
-        const auto lines = readCsv(contents(july()), 3);
-        EXPECT_EQ(lines.size(), c.recovered ? 3u : 2u) << contents(july());
-        if (!c.recovered) {
-            EXPECT_EQ(contents(july()), before);
-        }
+        const std::string now = contents(july());
+        EXPECT_EQ(readCsv(now, 3).size(), lines + c.recovered) << now;
+        EXPECT_TRUE(now.starts_with(before) && (c.recovered || now == before)) << now;
     }
+}
+
+// A held line left by an earlier version, without the place its card's line was to take, is
+// recorded as it always was.
+TEST_F(CardRecordTest, AHeldLineWithoutItsPlaceIsRecorded) {
+    {
+        CardRecord record(folder());
+        ASSERT_TRUE(record.append(issuedCard()));
+    }
+    CardRecordEntry held = issuedCard();
+    held.result.reset();
+    held.outcome = "program kapanırken kesildi";
+    std::ofstream(file(CardRecord::pendingFileName), std::ios::binary)
+        << "Kartlar-2025-07.csv\n" << CardRecord::lineFor(held);
+    EXPECT_TRUE(CardRecord(folder()).recoverPending());
+    EXPECT_EQ(readCsv(contents(july()), 3).size(), 3u);
 }
 
 } // namespace
