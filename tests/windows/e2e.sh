@@ -228,7 +228,8 @@ icon="12 31"
 shown() { xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 iconIsRed() {
     # A pixel of the red padlock among the icon's: red, green and blue, one number a line.
-    xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left 4 -top 23 -width 16 -height 16 |
+    xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 |
+        pamcut -left 4 -top 23 -width 16 -height 16 |
         pnmtoplainpnm | tail -n +4 | tr -s ' ' '\n' | grep . |
         awk '{v[NR % 3] = $1} NR % 3 == 0 && v[1] > 150 && v[2] < 90 && v[0] < 90 {found = 1}
              END {exit !found}'
@@ -239,14 +240,14 @@ xdotool mousemove $icon
 sleep 0.5
 xdotool mousedown 3 && sleep 0.2 && xdotool mouseup 3
 sleep 1
-[ -n "$shots" ] && import -window root -crop 200x130+0+0 "$shots/windows-tray-menu.png"
+[ -n "$shots" ] && import -window root -crop 200x150+0+0 "$shots/windows-tray-menu.png"
 xdotool mousemove 48 67 click 1
 within 10 eval '! shown' || fail "Gizle in the tray icon's menu did not hide the window"
 "$sender" --quiet --port "$port" --room nowhere2 --in "29.07.2025" --out "30.07.2025"
 within 20 lines 10 || fail "nothing for the undefined room while hidden"
 within 10 iconIsRed || fail "the icon did not turn red for the failed card"
-sleep 1
-[ -n "$shots" ] && import -window root -crop 260x110+0+0 "$shots/windows-notification.png"
+# Wine's balloon comes a moment after the icon changes.
+[ -n "$shots" ] && sleep 3 && import -window root -crop 260x110+0+0 "$shots/windows-notification.png"
 xdotool mousemove $icon
 sleep 0.3
 xdotool click --repeat 2 --delay 80 1
