@@ -218,6 +218,8 @@ within 10 said ": Tanımsız Oda - Oda Adı: nowhere" || fail "the undefined roo
 window=$(windowId)
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.7; }
 shoot() { [ -n "$shots" ] && import -window "$window" "$shots/windows-page-$1.png"; true; }
+# The log puts the lines of a tenth of a second in together.
+sleep 0.5
 shoot 0
 # Wine's stand-in for the notification area, at the screen's top left, with the icon in it.
 [ -n "$shots" ] && import -window root -crop 200x60+0+0 "$shots/windows-tray.png"
