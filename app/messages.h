@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// Every line the bridge writes to the operator's log, and the texts of its boxes, in one place,
+// Every line the program writes to the operator's log, and the texts of its boxes, in one place,
 // so that they read as the catalogue an operator or a translator would look for. The texts are
 // UTF-8; a text that ends in " - " or ": " is followed by a detail.
 namespace zorva::app::messages {
@@ -56,6 +56,10 @@ inline constexpr std::string_view recordWritten = "Kart Kaydı Yeniden Yazılıy
 inline constexpr std::string_view pendingCardRecorded =
     "Program Kapanırken Yarım Kalan Kart Kayda Eklendi";
 inline constexpr std::string_view recordFolderNotOpened = "Kart Kayıtları Klasörü Açılamadı (";
+
+// A check-in came while a cell of the room grid held a value it refuses: the row was posted
+// without it, and this says what was dropped.
+inline constexpr std::string_view typedRoomValueDropped = "Düzeltilmemiş Oda Değeri Alınmadı - ";
 
 // The room file
 inline constexpr std::string_view roomFileUnreadable = "Oda Dosyası Okunamadı - ";

@@ -35,24 +35,6 @@ InstanceLock::InstanceLock(const std::string& path) {
     m_failure = path + ": " + std::strerror(error);
 }
 
-InstanceLock::~InstanceLock() {
-    release();
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_state(other.m_state),
-      m_failure(std::move(other.m_failure)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_handle = std::exchange(other.m_handle, -1);
-        m_state = other.m_state;
-        m_failure = std::move(other.m_failure);
-    }
-    return *this;
-}
-
 void InstanceLock::release() noexcept {
     if (m_handle >= 0)
         ::close(static_cast<int>(std::exchange(m_handle, -1)));

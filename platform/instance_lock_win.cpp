@@ -44,24 +44,6 @@ InstanceLock::InstanceLock(const std::string& path) {
     m_failure = path + ": " + win32ErrorText(error);
 }
 
-InstanceLock::~InstanceLock() {
-    release();
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_state(other.m_state),
-      m_failure(std::move(other.m_failure)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_handle = std::exchange(other.m_handle, -1);
-        m_state = other.m_state;
-        m_failure = std::move(other.m_failure);
-    }
-    return *this;
-}
-
 void InstanceLock::release() noexcept {
     // Closing the handle lets the lock go.
     if (m_handle != -1)

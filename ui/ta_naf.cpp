@@ -20,7 +20,6 @@
 #include "ui/number_edit.h"
 #include "ui/spin_edit.h"
 #include "ui/stored_control_property.h"
-#include "ui/window_messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,7 +108,7 @@ void TAnaF::wireHandlers() {
     };
     OdaTanim_S->onError = [this](const QString& message) { showErrorBox(this, message); };
     OdaTanim_S->onTextDropped = [this](const QString& why) {
-        core().WriteLog(std::string(messages::typedRoomValueDropped) + why.toStdString());
+        core().WriteLog(std::string(app::messages::typedRoomValueDropped) + why.toStdString());
     };
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 const char* const checkin = "CIN=29.07.2025 14:00^COUT=31.07.2025 12:00^ODA=101";
 
-class AllowedSendersTest : public ::testing::Test {
+class AllowedSendersTest : public test::CoreTest {
 protected:
     void SetUp() override { rig.addRoom(0, 0, 0, 12, "101"); }
 
@@ -31,14 +31,7 @@ protected:
         rig.receive(data, sender, port);
     }
 
-    std::vector<std::string> messages() const { return rig.messages(); }
-
-    test::CoreRig rig;
     test::CoreRig::SteadyClock::time_point& now = rig.steadyNow;
-    RecordingLockLibrary& lock = rig.library;
-    FakeOperator& settings = rig.settings;
-    app::Log& log = rig.log;
-    app::IntegrationCore& core = rig.core;
 };
 
 } // namespace

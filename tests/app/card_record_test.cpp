@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace zorva::app {
@@ -27,6 +28,25 @@ const std::string header = "\xEF\xBB\xBF"
                            "\r\n";
 const std::string issuedLine =
     "2025-07-14 09:05:03;192.168.1.20;52000;Oda 101;1.1.2.12;202507141400;202507161200;0;kart\r\n";
+
+// A room name as the sender sent it, and its field in the record.
+struct RoomNameCase {
+    std::string ansi;
+    std::string field;
+};
+
+// The issued card's line, with each case's room name and the library's result given.
+void expectRoomFields(std::span<const RoomNameCase> cases, std::int16_t result = 0) {
+    for (const auto& c : cases) {
+        CardRecordEntry entry = issuedCard();
+        entry.roomName = c.ansi;
+        entry.result = result;
+        EXPECT_EQ(CardRecord::lineFor(entry), "2025-07-14 09:05:03;192.168.1.20;52000;" + c.field +
+                                                  ";1.1.2.12;202507141400;202507161200;" +
+                                                  std::to_string(result) + ";kart\r\n")
+            << c.ansi;
+    }
+}
 
 TEST_F(CardRecordTest, ANewFileHoldsTheMarkTheHeaderAndEachLineByteForByte) {
     CardRecord record(folder());
@@ -70,10 +90,7 @@ TEST(CardRecordFileName, IsTheEntrysLocalMonth) {
 // a reader would otherwise split it or lose its blanks, and cut as the log cuts it.
 TEST(CardRecordRoomName, IsConvertedQuotedAndCut) {
     const std::string hundred(100, 'x');
-    const struct {
-        std::string ansi;
-        std::string field;
-    } cases[] = {
+    const RoomNameCase cases[] = {
         {"\xDE\xFD\xF0 Odas\xFD", "Şığ Odası"},
         {"\xC7\xD0\xDD\xD6\xDE\xDC \xE7\xF0\xFD\xF6\xFE\xFC", "ÇĞİÖŞÜ çğıöşü"},
         {"Oda, 101", "\"Oda, 101\""},
@@ -100,23 +117,14 @@ TEST(CardRecordRoomName, IsConvertedQuotedAndCut) {
         {hundred + "\"", hundred + "..."},
         {std::string(99, 'x') + ";;", "\"" + std::string(99, 'x') + ";...\""},
     };
-    for (const auto& c : cases) {
-        CardRecordEntry entry = issuedCard();
-        entry.roomName = c.ansi;
-        EXPECT_EQ(CardRecord::lineFor(entry), "2025-07-14 09:05:03;192.168.1.20;52000;" + c.field +
-                                                  ";1.1.2.12;202507141400;202507161200;0;kart\r\n")
-            << c.ansi;
-    }
+    expectRoomFields(cases);
 }
 
 // Control characters would be invisible in a cell, and a line break would look like the next
 // card's line: each is "\x" and the byte's two hexadecimal digits, a backslash is two, and so
 // every name reads back as it was sent.
 TEST(CardRecordRoomName, ShowsControlCharactersAsEscapesAndKeepsABackslashApart) {
-    const struct {
-        std::string ansi;
-        std::string field;
-    } cases[] = {
+    const RoomNameCase cases[] = {
         {"Oda\x01-1", "Oda\\x01-1"},
         {"\x07\x08\x0B\x0C\x1B\x1F", "\\x07\\x08\\x0B\\x0C\\x1B\\x1F"},
         {"Oda\x7F", "Oda\\x7F"},
@@ -136,22 +144,13 @@ TEST(CardRecordRoomName, ShowsControlCharactersAsEscapesAndKeepsABackslashApart)
              return s + "...";
          }()},
     };
-    for (const auto& c : cases) {
-        CardRecordEntry entry = issuedCard();
-        entry.roomName = c.ansi;
-        EXPECT_EQ(CardRecord::lineFor(entry), "2025-07-14 09:05:03;192.168.1.20;52000;" + c.field +
-                                                  ";1.1.2.12;202507141400;202507161200;0;kart\r\n")
-            << c.ansi;
-    }
+    expectRoomFields(cases);
 }
 
 // A spreadsheet takes a cell that begins with =, +, - or @ for a formula, and any sender chooses
 // the room name; an apostrophe keeps it text. A negative result stays a number.
 TEST(CardRecordRoomName, ThatASpreadsheetWouldTakeForAFormulaStaysText) {
-    const struct {
-        std::string ansi;
-        std::string field;
-    } cases[] = {
+    const RoomNameCase cases[] = {
         {"=1+2", "'=1+2"},
         {"=HYPERLINK(\"http://x\";\"Oda\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"Oda\"\")\""},
         {"+90 Oda", "'+90 Oda"},
@@ -163,15 +162,7 @@ TEST(CardRecordRoomName, ThatASpreadsheetWouldTakeForAFormulaStaysText) {
         {"=\r\n", "'=\\x0D\\x0A"},
         {"Oda =1", "Oda =1"},
     };
-    for (const auto& c : cases) {
-        CardRecordEntry entry = issuedCard();
-        entry.roomName = c.ansi;
-        entry.result = -32768;
-        EXPECT_EQ(CardRecord::lineFor(entry),
-                  "2025-07-14 09:05:03;192.168.1.20;52000;" + c.field +
-                      ";1.1.2.12;202507141400;202507161200;-32768;kart\r\n")
-            << c.ansi;
-    }
+    expectRoomFields(cases, -32768);
 }
 
 // Whatever a name holds, a reader finds the nine fields of each line and the name as it was.

@@ -270,4 +270,17 @@ public:
     app::IntegrationCore core;
 };
 
+// A suite's fixture over one rig, its parts under the names the tests use.
+class CoreTest : public ::testing::Test {
+protected:
+    std::vector<std::string> messages() const { return rig.messages(); }
+
+    CoreRig rig;
+    RecordingLockLibrary& lock = rig.library;
+    FakeOperator& settings = rig.settings;
+    CoreRig::Listener& listener = rig.listener;
+    app::Log& log = rig.log;
+    app::IntegrationCore& core = rig.core;
+};
+
 } // namespace zorva::test

@@ -25,7 +25,7 @@ std::string bytes(const auto& buffer) {
     return std::string(buffer.begin(), buffer.end());
 }
 
-class CheckinTest : public ::testing::Test {
+class CheckinTest : public test::CoreTest {
 protected:
     void SetUp() override {
         rig.addRoom(1, 1, 2, 12, "101");
@@ -49,12 +49,8 @@ protected:
     }
     std::vector<std::string> outcomes() const { return rig.outcomes(); }
 
-    test::CoreRig rig;
     platform::DateTime& now = rig.now;
-    RecordingLockLibrary& lock = rig.library;
     std::unique_ptr<rooms::MemoryDataSet>& rooms = rig.rooms;
-    app::Log& log = rig.log;
-    app::IntegrationCore& core = rig.core;
 };
 
 } // namespace

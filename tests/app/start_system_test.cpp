@@ -20,17 +20,7 @@ using ::testing::Not;
 
 namespace {
 
-class StartSystemTest : public ::testing::Test {
-protected:
-    std::vector<std::string> messages() const { return rig.messages(); }
-
-    test::CoreRig rig;
-    RecordingLockLibrary& lock = rig.library;
-    FakeOperator& settings = rig.settings;
-    test::CoreRig::Listener& listener = rig.listener;
-    app::Log& log = rig.log;
-    app::IntegrationCore& core = rig.core;
-};
+using StartSystemTest = test::CoreTest;
 
 const char* const authCall = "SetAuthCode ABCDEFGHIJKLMNOP 1 2 3 4 5 6 7 0 0 0 0 0 0 0";
 

@@ -90,13 +90,7 @@ protected:
     }
 
     bool waitForLines(std::size_t count, std::chrono::milliseconds limit = 20s) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (recordLines().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
+        return e2e::waitUntil([&] { return recordLines().size() >= count; }, limit);
     }
 
     // The lines with their time taken off, each time checked to fall between the two.
@@ -238,13 +232,13 @@ TEST_F(CardRecord, AKillInTheMiddleOfABurstLeavesOnlyWholeLines) {
     ASSERT_TRUE(e2e::waitForJournal(copy, "LV4_BeepFailure", 10s, failuresBefore + 1));
     // The record line follows the beep's answer, so it may come a moment after the journal's.
     const std::string undefined = ";999;;;;;tanımsız oda\r\n";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    auto after = recordLines();
-    while ((after.size() <= lines.size() || !after.back().ends_with(undefined)) &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        after = recordLines();
-    }
+    std::vector<std::string> after;
+    e2e::waitUntil(
+        [&] {
+            after = recordLines();
+            return after.size() > lines.size() && after.back().ends_with(undefined);
+        },
+        10s);
     ASSERT_GE(after.size(), lines.size() + 1);
     EXPECT_EQ(recordBytes().substr(0, bytes.size()), bytes) << "nothing before is touched";
     // The card in hand at the kill, if any, is recorded at the next start: whether the encoder

@@ -143,12 +143,13 @@ TEST_P(MisbehavingCard, IsToldTheHostIsStartedAgainAndTheNextCheckinGetsItsCard)
                 record += copy.readFile(file.path());
         return record;
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::string record = readRecord();
-    while (!record.ends_with(";0;kart\r\n") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        record = readRecord();
-    }
+    std::string record;
+    e2e::waitUntil(
+        [&] {
+            record = readRecord();
+            return record.ends_with(";0;kart\r\n");
+        },
+        10s);
     EXPECT_THAT(record, ::testing::HasSubstr(std::string(";;") + GetParam().outcome + "\r\n"));
     EXPECT_THAT(record, ::testing::EndsWith(";0;kart\r\n"));
 }

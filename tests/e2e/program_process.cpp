@@ -135,18 +135,24 @@ int Program::wait(std::chrono::milliseconds timeout) {
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
 }
 
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 bool waitForJournal(const InstalledCopy& copy, const std::string& line,
                     std::chrono::milliseconds timeout, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        std::size_t seen = 0;
-        for (const auto& l : copy.journalLines())
-            seen += l == line;
-        if (seen >= count)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return waitUntil(
+        [&] {
+            const auto lines = copy.journalLines();
+            return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line)) >= count;
+        },
+        timeout);
 }
 
 void sendDatagram(int port, const std::string& payload) {
@@ -196,13 +202,8 @@ void sendDatagramFrom(const std::string& from, int port, const std::string& payl
 
 bool waitForOutput(const InstalledCopy& copy, const std::string& text,
                    std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (copy.readFile(copy.output()).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return waitUntil(
+        [&] { return copy.readFile(copy.output()).find(text) != std::string::npos; }, timeout);
 }
 
 int freeUdpPort() {

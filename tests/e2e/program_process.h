@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ private:
     int m_pid = -1;
     int m_status = -1;
 };
+
+// Asks `done` every few milliseconds until it says yes, or the time is up; whether it said yes.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Waits until the journal holds a line equal to `line`, `count` times.
 bool waitForJournal(const InstalledCopy& copy, const std::string& line,
